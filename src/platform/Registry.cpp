@@ -1,0 +1,60 @@
+#include "platform/Registry.h"
+
+#include "platform/Text.h"
+#include "platform/UniqueHandle.h"
+
+namespace platform {
+namespace {
+
+UniqueRegKey OpenOrCreateKey(HKEY root, const std::string& keyPath) {
+    UniqueRegKey key;
+    if (::RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                          nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
+        return UniqueRegKey();
+    }
+    return key;
+}
+
+}  // namespace
+
+bool RegReadString(HKEY root, const std::string& keyPath, const std::string& name, std::string& out) {
+    UniqueRegKey key = OpenOrCreateKey(root, keyPath);
+    if (!key) return false;
+    // One byte more than the longest text, for a terminating NUL.
+    BYTE buffer[kMaxRegText + 1];
+    DWORD size = sizeof(buffer);
+    DWORD type = 0;
+    if (::RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, buffer, &size) != ERROR_SUCCESS) {
+        return false;
+    }
+    std::string text(reinterpret_cast<const char*>(buffer), size);
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    out = std::move(text);
+    return true;
+}
+
+bool RegWriteString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& text) {
+    UniqueRegKey key = OpenOrCreateKey(root, keyPath);
+    if (!key) return false;
+    return ::RegSetValueExA(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool RegDeleteRunValue(HKEY root, const std::string& keyPath, const std::string& name) {
+    UniqueRegKey key = OpenOrCreateKey(root, keyPath);
+    if (!key) return false;
+    const LONG result = ::RegDeleteValueA(key.Get(), name.c_str());
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+std::string GetModuleFolder(bool fullPath) {
+    char buffer[MAX_PATH + 1];
+    const DWORD length = ::GetModuleFileNameA(nullptr, buffer, sizeof(buffer));
+    if (length == 0 || length >= sizeof(buffer)) return std::string();
+    std::string path(buffer, length);
+    if (fullPath) return path;
+    const std::size_t slash = FindLastChar(path, '\\');
+    return slash == npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace platform

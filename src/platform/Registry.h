@@ -1,0 +1,31 @@
+#pragma once
+// String values in the registry, as the settings and the rest of the program
+// keep them. Every key is opened with RegCreateKeyExA, so reading a value from
+// a key that does not exist yet creates the (empty) key.
+
+#include <windows.h>
+
+#include <string>
+
+namespace platform {
+
+// Longest value text, in characters, that RegReadString accepts.
+inline constexpr DWORD kMaxRegText = 260;
+
+// Reads value `name` of `root`\`keyPath` into `out`. The data is taken up to
+// the length the registry returns (a terminating NUL may be missing; one that
+// is present is not part of the text). False, with `out` untouched, when the
+// key can't be opened or the value can't be read or is longer than 260 characters.
+bool RegReadString(HKEY root, const std::string& keyPath, const std::string& name, std::string& out);
+
+// Writes `text` as REG_SZ value `name`; true when it was written.
+bool RegWriteString(HKEY root, const std::string& keyPath, const std::string& name, const std::string& text);
+
+// Deletes value `name` of `root`\`keyPath`; a value that is already absent is no error.
+bool RegDeleteRunValue(HKEY root, const std::string& keyPath, const std::string& name);
+
+// The running executable's full path (fullPath = true) or its folder without a
+// trailing backslash; "" when the path can't be obtained or has no backslash.
+std::string GetModuleFolder(bool fullPath);
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#include "platform/Text.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace platform {
+
+const unsigned char* LeadByteTable() {
+    static const auto table = [] {
+        struct Table { unsigned char flags[256]; } t{};
+        for (int b = 0; b < 256; ++b) t.flags[b] = ::IsDBCSLeadByte(static_cast<BYTE>(b)) ? 1 : 0;
+        return t;
+    }();
+    return table.flags;
+}
+
+std::size_t NextCharPos(std::string_view text, std::size_t pos) {
+    if (IsLeadByte(text[pos]) && pos + 1 < text.size()) return pos + 2;
+    return pos + 1;
+}
+
+std::size_t FindChar(std::string_view text, char wanted, std::size_t from) {
+    for (std::size_t pos = from; pos < text.size(); pos = NextCharPos(text, pos)) {
+        if (text[pos] == wanted) return pos;
+    }
+    return npos;
+}
+
+std::size_t FindLastChar(std::string_view text, char wanted) {
+    std::size_t last = npos;
+    for (std::size_t pos = 0; pos < text.size(); pos = NextCharPos(text, pos)) {
+        if (text[pos] == wanted) last = pos;
+    }
+    return last;
+}
+
+std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.empty()) return from <= text.size() ? from : npos;
+    for (std::size_t pos = from; pos + needle.size() <= text.size(); pos = NextCharPos(text, pos)) {
+        if (text.compare(pos, needle.size(), needle) == 0) return pos;
+    }
+    return npos;
+}
+
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+    if (what.empty()) return;
+    std::size_t pos = 0;
+    while ((pos = FindText(text, what, pos)) != npos) {
+        text.replace(pos, what.size(), with);
+        pos += with.size();
+    }
+}
+
+std::string ToLower(std::string_view text) {
+    std::string lowered(text);
+    if (!lowered.empty()) ::CharLowerBuffA(lowered.data(), static_cast<DWORD>(lowered.size()));
+    return lowered;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return ToLower(a) == ToLower(b);
+}
+
+std::string FormatV(const char* format, va_list args) {
+    va_list probe;
+    va_copy(probe, args);
+    const int length = std::vsnprintf(nullptr, 0, format, probe);
+    va_end(probe);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
+    va_end(args);
+    return text;
+}
+
+}  // namespace platform

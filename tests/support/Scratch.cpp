@@ -1,0 +1,112 @@
+#include "support/Scratch.h"
+
+#include <shlwapi.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/UniqueHandle.h"
+
+namespace testing_support {
+
+ScratchFolder::ScratchFolder() {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH];
+    ::GetTempPathA(sizeof(temp), temp);
+    std::string base(temp);
+    if (!base.empty() && base.back() == '\\') base.pop_back();
+    char name[64];
+    std::snprintf(name, sizeof(name), "\\vorlund-test-%lu-%d", ::GetCurrentProcessId(), counter++);
+    path_ = base + name;
+    RemoveTree(path_);
+    MakeFolders(path_);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+std::string ScratchFolder::WriteFile(const std::string& relative, const std::string& bytes) const {
+    const std::string full = *this / relative;
+    const std::size_t slash = full.rfind('\\');
+    MakeFolders(full.substr(0, slash));
+    platform::UniqueFile file(::CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file && !bytes.empty()) ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    return full;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    platform::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::string();
+    std::string bytes(::GetFileSize(file.Get(), nullptr), '\0');
+    DWORD read = 0;
+    if (!bytes.empty()) ::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    bytes.resize(read);
+    return bytes;
+}
+
+void MakeFolders(const std::string& path) {
+    for (std::size_t pos = path.find('\\', 3); ; pos = path.find('\\', pos + 1)) {
+        ::CreateDirectoryA(path.substr(0, pos).c_str(), nullptr);
+        if (pos == std::string::npos) break;
+    }
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    platform::UniqueFind find(::FindFirstFileA((path + "\\*").c_str(), &data));
+    if (find) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string child = path + "\\" + name;
+            ::SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                RemoveTree(child);
+            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                ::RemoveDirectoryA(child.c_str());
+            } else {
+                ::DeleteFileA(child.c_str());
+            }
+        } while (::FindNextFileA(find.Get(), &data));
+    }
+    find.Reset();
+    ::RemoveDirectoryA(path.c_str());
+}
+
+void DeleteRegistryTree(HKEY root, const std::string& path) { ::SHDeleteKeyA(root, path.c_str()); }
+
+ScratchRegistryKey::ScratchRegistryKey(std::string path) : path_(std::move(path)) {
+    DeleteRegistryTree(HKEY_CURRENT_USER, path_);
+}
+
+ScratchRegistryKey::~ScratchRegistryKey() { DeleteRegistryTree(HKEY_CURRENT_USER, path_); }
+
+void ScratchRegistryKey::Write(const std::string& name, const char* text) const {
+    platform::UniqueRegKey key;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
+                          nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    if (text == nullptr) {
+        ::RegDeleteValueA(key.Get(), name.c_str());
+    } else {
+        ::RegSetValueExA(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                         static_cast<DWORD>(strlen(text) + 1));
+    }
+}
+
+bool ScratchRegistryKey::Read(const std::string& name, std::string& text) const {
+    char buffer[4096];
+    DWORD size = sizeof(buffer);
+    if (::RegGetValueA(HKEY_CURRENT_USER, path_.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    text = buffer;
+    return true;
+}
+
+}  // namespace testing_support

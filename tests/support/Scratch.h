@@ -1,0 +1,60 @@
+#pragma once
+// Scratch areas for tests that work on the real file system and registry.
+
+#include <windows.h>
+
+#include <string>
+
+namespace testing_support {
+
+// A fresh, empty folder under the temporary folder; removed with everything
+// in it when the object goes out of scope.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Path of `relative` inside the folder.
+    std::string operator/(const std::string& relative) const { return path_ + "\\" + relative; }
+    // Writes `bytes` to `relative` (creating parent folders); returns its full path.
+    std::string WriteFile(const std::string& relative, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
+// Reads a whole file; "" when it can't be read.
+std::string ReadFileBytes(const std::string& path);
+
+// Creates every missing folder of `path`.
+void MakeFolders(const std::string& path);
+
+// Deletes `path` and everything below it.
+void RemoveTree(const std::string& path);
+
+// A registry key path under HKEY_CURRENT_USER that is deleted, with its
+// subkeys, when the object goes out of scope (and before it is used).
+class ScratchRegistryKey {
+public:
+    explicit ScratchRegistryKey(std::string path);
+    ~ScratchRegistryKey();
+    ScratchRegistryKey(const ScratchRegistryKey&) = delete;
+    ScratchRegistryKey& operator=(const ScratchRegistryKey&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Writes a REG_SZ value (creating the key); a null text deletes the value.
+    void Write(const std::string& name, const char* text) const;
+    // Reads a value's text; false when it is absent.
+    bool Read(const std::string& name, std::string& text) const;
+
+private:
+    std::string path_;
+};
+
+// Deletes a key of HKEY_CURRENT_USER and all of its subkeys.
+void DeleteRegistryTree(HKEY root, const std::string& path);
+
+}  // namespace testing_support
