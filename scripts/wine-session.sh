@@ -56,6 +56,10 @@ wine_session_begin() {
     wineserver -w
   fi
   wineserver -p >/dev/null 2>&1 || true
+  # The first Wine process of a server starts the prefix's services, which
+  # inherit its standard handles and outlive it. Started here with /dev/null
+  # they can't hold a test runner's output pipe open (ctest waits for EOF).
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   # The z: drive would expose the whole Linux file system to the program.
   rm -f "$WINEPREFIX/dosdevices/z:"
   ln -sfn "$build_dir" "$WINEPREFIX/dosdevices/b:"
