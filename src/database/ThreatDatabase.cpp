@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <cstring>
 #include <new>
 
 #include "database/XmlReader.h"
@@ -132,7 +133,17 @@ std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderF
 }  // namespace
 
 void ScrambleBytes(std::string& bytes) {
-    for (char& b : bytes) b = static_cast<char>(static_cast<unsigned char>(b) ^ kDatabaseKey);
+    // Eight bytes at a time; the tail byte by byte.
+    constexpr uint64_t kWideKey = 0x0101010101010101ull * kDatabaseKey;
+    char* data = bytes.data();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        word ^= kWideKey;
+        std::memcpy(data + i, &word, 8);
+    }
+    for (; i < bytes.size(); ++i) data[i] = static_cast<char>(static_cast<unsigned char>(data[i]) ^ kDatabaseKey);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -159,11 +170,22 @@ std::string UnscrambleDocument(std::string bytes) {
     const std::size_t zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
 
+    // Copy line by line; a CR goes in front of every LF that has none.
     std::string text;
-    text.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text.push_back('\r');
-        text.push_back(bytes[i]);
+    text.reserve(bytes.size() + bytes.size() / 32 + 16);
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* from = begin;
+    while (from < end) {
+        const auto* lineFeed = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+        if (lineFeed == nullptr) {
+            text.append(from, end);
+            break;
+        }
+        text.append(from, lineFeed);
+        if (lineFeed == begin || lineFeed[-1] != '\r') text.push_back('\r');
+        text.push_back('\n');
+        from = lineFeed + 1;
     }
     return text;
 }

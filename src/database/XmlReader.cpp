@@ -166,7 +166,7 @@ int CXmlReader::ParseStartTag(int parent) {
 }
 
 bool CXmlReader::ParseEndTag(int e) {
-    const std::string name(GetTagName(e));
+    const std::string name(TagNameView(e));
     const int32_t lt = SearchChar(elements_[e].closeBegin, '<');
     if (lt < 0) {
         Fail(platform::Format("End tag of %s element not found", name.c_str()));
@@ -249,7 +249,7 @@ bool CXmlReader::IsEmptyElement(int index) const {
 int CXmlReader::FindSibling(int candidate, const char* name) const {
     const bool anyName = name == nullptr || *name == '\0';
     while (candidate != 0) {
-        if (anyName || GetTagName(candidate) == name) return candidate;
+        if (anyName || TagNameView(candidate) == name) return candidate;
         candidate = elements_[static_cast<std::size_t>(candidate)].nextSibling;
     }
     return 0;
@@ -299,12 +299,14 @@ bool CXmlReader::LeaveElement() {
 
 // ---- reading -----------------------------------------------------------------------------
 
-std::string CXmlReader::GetTagName(int index) const {
-    if (index <= 0 || static_cast<std::size_t>(index) >= elements_.size()) return std::string();
+std::string CXmlReader::GetTagName(int index) const { return std::string(TagNameView(index)); }
+
+std::string_view CXmlReader::TagNameView(int index) const {
+    if (index <= 0 || static_cast<std::size_t>(index) >= elements_.size()) return std::string_view();
     TokenSpan token;
     token.next = elements_[static_cast<std::size_t>(index)].openBegin + 1;
-    if (!SearchToken(token)) return std::string();
-    return std::string(TokenText(token));
+    if (!SearchToken(token)) return std::string_view();
+    return TokenText(token);
 }
 
 std::string CXmlReader::GetChildAttribute(const char* name) const {
@@ -366,9 +368,16 @@ std::string CXmlReader::DecodeText(int first, int last) const {
             }
             continue;
         }
-        const int next = static_cast<int>(platform::NextCharPos(text, static_cast<std::size_t>(pos)));
-        out.append(text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(next - pos)));
-        pos = next;
+        // Everything up to the next "&" (or past `last`) is copied as it stands.
+        std::size_t stop = platform::FindChar(text.substr(0, static_cast<std::size_t>(last) + 1), '&',
+                                              static_cast<std::size_t>(pos));
+        if (stop == platform::npos) {
+            // To the end of the character that covers `last` (a final lead byte keeps its trail byte).
+            stop = static_cast<std::size_t>(pos);
+            while (stop <= static_cast<std::size_t>(last)) stop = platform::NextCharPos(text, stop);
+        }
+        out.append(text.substr(static_cast<std::size_t>(pos), stop - static_cast<std::size_t>(pos)));
+        pos = static_cast<int>(stop);
     }
     return out;
 }

@@ -87,6 +87,7 @@ private:
     bool SearchToken(TokenSpan& token) const;
     int32_t SearchChar(int32_t from, char wanted) const;
     std::string_view TokenText(const TokenSpan& token) const;
+    std::string_view TagNameView(int index) const;
     bool IsEmptyElement(int index) const;
     int FindSibling(int candidate, const char* name) const;
 

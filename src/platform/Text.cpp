@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -16,12 +17,24 @@ const unsigned char* LeadByteTable() {
     return table.flags;
 }
 
-std::size_t NextCharPos(std::string_view text, std::size_t pos) {
-    if (IsLeadByte(text[pos]) && pos + 1 < text.size()) return pos + 2;
-    return pos + 1;
+bool CodePageHasLeadBytes() {
+    static const bool any = [] {
+        const unsigned char* table = LeadByteTable();
+        for (int b = 0; b < 256; ++b) {
+            if (table[b]) return true;
+        }
+        return false;
+    }();
+    return any;
 }
 
 std::size_t FindChar(std::string_view text, char wanted, std::size_t from) {
+    if (!CodePageHasLeadBytes()) {
+        // Every byte is a character of its own: a plain byte search is exact.
+        if (from >= text.size()) return npos;
+        const void* hit = std::memchr(text.data() + from, static_cast<unsigned char>(wanted), text.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+    }
     for (std::size_t pos = from; pos < text.size(); pos = NextCharPos(text, pos)) {
         if (text[pos] == wanted) return pos;
     }
@@ -38,6 +51,7 @@ std::size_t FindLastChar(std::string_view text, char wanted) {
 
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty()) return from <= text.size() ? from : npos;
+    if (!CodePageHasLeadBytes()) return text.find(needle, from);
     for (std::size_t pos = from; pos + needle.size() <= text.size(); pos = NextCharPos(text, pos)) {
         if (text.compare(pos, needle.size(), needle) == 0) return pos;
     }

@@ -17,6 +17,9 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // character in the ANSI code page (IsDBCSLeadByte), read once per process.
 const unsigned char* LeadByteTable();
 
+// True when the ANSI code page has double-byte characters at all.
+bool CodePageHasLeadBytes();
+
 // True when `byte` starts a double-byte character in the ANSI code page.
 inline bool IsLeadByte(char byte) {
     static const unsigned char* const table = LeadByteTable();
@@ -25,7 +28,9 @@ inline bool IsLeadByte(char byte) {
 
 // Offset of the character after the one at `pos`; a lead byte at the last
 // position counts as a one-byte character. `pos` must be < text.size().
-std::size_t NextCharPos(std::string_view text, std::size_t pos);
+inline std::size_t NextCharPos(std::string_view text, std::size_t pos) {
+    return IsLeadByte(text[pos]) && pos + 1 < text.size() ? pos + 2 : pos + 1;
+}
 
 // First offset >= `from` of a character equal to the single byte `wanted`,
 // stepping by whole characters; npos when there is none.
