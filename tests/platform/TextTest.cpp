@@ -50,7 +50,9 @@ TEST(TextCase, LowersAndComparesByTheCodePage) {
     EXPECT_FALSE(EqualsNoCase("true ", "true"));
     EXPECT_FALSE(EqualsNoCase("co-op", "coop"));
     // In the Western code page accented letters have case too.
-    if (::GetACP() == 1252) EXPECT_TRUE(EqualsNoCase("\xC4rger", "\xE4rger"));
+    if (::GetACP() == 1252) {
+        EXPECT_TRUE(EqualsNoCase("\xC4rger", "\xE4rger"));
+    }
 }
 
 TEST(TextFormat, FormatsTextsOfAnyLength) {

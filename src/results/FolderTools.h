@@ -1,0 +1,30 @@
+#pragma once
+// Folder helpers shared by removal and backup.
+
+#include <string>
+
+// True when a folder (not a file) exists at `path`.
+bool FolderExists(const std::string& path);
+
+// True when anything (file or folder) exists at `path`.
+bool PathExists(const std::string& path);
+
+// Deletes the folder and everything in it. True when no folder exists at the
+// path (nothing to do) or when it was removed; false when something in it
+// could not be deleted (read-only files are not forced).
+bool DeleteFolder(const std::string& path);
+
+// Deletes what the folder holds, depth first, stopping at the first entry
+// that can't be deleted. Entries whose names begin with "." are skipped.
+// False when no folder exists at the path or something could not be deleted.
+bool DeleteFolderContents(const std::string& path);
+
+// Creates every missing folder along `path` (drive or network share prefixes
+// are taken as existing). True when no creation failed.
+bool CreateFolderPath(const std::string& path);
+
+// Copies the files and sub-folders of `source` into `target` (created as
+// needed), overwriting files there. Entries whose names begin with "." are
+// skipped. False at the first entry that can't be copied or when `source`
+// does not exist.
+bool CopyFolderTree(const std::string& source, const std::string& target);

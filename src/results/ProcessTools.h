@@ -1,0 +1,17 @@
+#pragma once
+// Ending the program behind a found executable, unregistering found COM
+// servers and running the registry editor's exports.
+
+#include <string>
+
+// Ends the first running process whose executable's full path equals `path`
+// (case-insensitive) and waits briefly for it to go, so that its file can be
+// deleted next. True when a process was ended.
+bool TerminateProcessByPath(const std::string& path);
+
+// Starts "regsvr32.exe /u [/s] \"path\"" without waiting for it.
+void UnregisterComServer(const std::string& path, bool silent);
+
+// Runs `program` with `parameters` hidden and waits up to `timeoutMs` for it
+// to end. True when it was started and ended within the time.
+bool RunAndWait(const std::string& program, const std::string& parameters, unsigned long timeoutMs);

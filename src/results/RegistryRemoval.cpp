@@ -1,0 +1,72 @@
+#include "results/RegistryRemoval.h"
+
+#include "platform/Text.h"
+#include "platform/UniqueHandle.h"
+
+bool SplitRegistryPath(const std::string& given, std::string& root, std::string& keyPath, std::string& last) {
+    std::string path = given;
+    root.clear();
+    keyPath.clear();
+    last.clear();
+    const std::size_t first = platform::FindChar(path, '\\');
+    if (first != platform::npos) {
+        root = path.substr(0, first);
+        path.erase(0, first + 1);
+    }
+    const std::size_t lastSlash = platform::FindLastChar(path, '\\');
+    if (lastSlash == platform::npos) return false;
+    keyPath = path.substr(0, lastSlash);
+    last = path.substr(lastSlash + 1);
+    return true;
+}
+
+HKEY RootKeyFromName(const std::string& name) {
+    static const struct {
+        const char* name;
+        HKEY root;
+    } kRoots[] = {
+        {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},   {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
+        {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+    };
+    for (const auto& entry : kRoots) {
+        if (platform::EqualsNoCase(name, entry.name)) return entry.root;
+    }
+    return HKEY_CURRENT_USER;
+}
+
+LONG DeleteRegistryKeyTree(HKEY parent, const std::string& subkey) {
+    platform::UniqueRegKey key;
+    LONG result = ::RegOpenKeyA(parent, subkey.c_str(), key.Receive());
+    if (result != ERROR_SUCCESS) return result;
+    for (;;) {
+        char name[300];
+        result = ::RegEnumKeyA(key.Get(), 0, name, 299);
+        if (result != ERROR_SUCCESS) break;
+        // Each deletion removes the child just found, so index 0 is always next.
+        result = DeleteRegistryKeyTree(key.Get(), name);
+        if (result != ERROR_SUCCESS) break;
+    }
+    if (result == ERROR_NO_MORE_ITEMS || result == ERROR_BADKEY) result = ::RegDeleteKeyA(parent, subkey.c_str());
+    return result;
+}
+
+LONG DeleteRegistryValue(HKEY root, const std::string& keyPath, const std::string& name) {
+    platform::UniqueRegKey key;
+    const LONG opened = ::RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY,
+                                        key.Receive());
+    if (opened != ERROR_SUCCESS) return opened;
+    return ::RegDeleteValueA(key.Get(), name.c_str());
+}
+
+bool IsDeletableKeyPath(const std::string& subkey) {
+    int components = 0;
+    std::size_t pos = 0;
+    while (pos <= subkey.size()) {
+        std::size_t slash = platform::FindChar(subkey, '\\', pos);
+        if (slash == platform::npos) slash = subkey.size();
+        if (slash > pos) ++components;
+        pos = slash + 1;
+    }
+    return components >= 2;
+}

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "results/FolderTools.h"
+#include "support/Scratch.h"
+
+using testing_support::ScratchFolder;
+
+TEST(FolderDeletion, DeletesTreesAndTreatsMissingFoldersAsDone) {
+    ScratchFolder scratch;
+    scratch.WriteFile("tree\\a.txt", "a");
+    scratch.WriteFile("tree\\sub\\deeper\\b.txt", "b");
+    EXPECT_TRUE(DeleteFolder(scratch / "tree"));
+    EXPECT_FALSE(PathExists(scratch / "tree"));
+
+    EXPECT_TRUE(DeleteFolder(scratch / "never-there"));
+    const std::string file = scratch.WriteFile("plain.txt", "x");
+    EXPECT_TRUE(DeleteFolder(file));  // a plain file is no folder: nothing is deleted
+    EXPECT_TRUE(PathExists(file));
+    EXPECT_FALSE(DeleteFolderContents(file));
+}
+
+TEST(FolderDeletion, StopsAtReadOnlyFilesAndKeepsDotNames) {
+    ScratchFolder scratch;
+    const std::string locked = scratch.WriteFile("ro\\locked.txt", "x");
+    ::SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(DeleteFolder(scratch / "ro"));
+    EXPECT_TRUE(PathExists(locked));
+    ::SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    scratch.WriteFile("dots\\.hidden", "x");
+    scratch.WriteFile("dots\\seen.txt", "x");
+    EXPECT_TRUE(DeleteFolderContents(scratch / "dots"));
+    EXPECT_TRUE(PathExists(scratch / "dots\\.hidden"));
+    EXPECT_FALSE(PathExists(scratch / "dots\\seen.txt"));
+    EXPECT_FALSE(DeleteFolder(scratch / "dots"));  // not empty: the dot-name stays
+}
+
+TEST(FolderCreationAndCopy, CreatesEveryLevelAndCopiesTrees) {
+    ScratchFolder scratch;
+    EXPECT_TRUE(CreateFolderPath(scratch / "x\\y\\z\\"));
+    EXPECT_TRUE(FolderExists(scratch / "x\\y\\z"));
+    EXPECT_TRUE(CreateFolderPath(scratch / "x\\y"));  // existing levels are fine
+    const std::string file = scratch.WriteFile("blocker", "x");
+    EXPECT_FALSE(CreateFolderPath(file + "\\below"));
+
+    scratch.WriteFile("src\\a.txt", "alpha");
+    scratch.WriteFile("src\\sub\\b.txt", "beta");
+    scratch.WriteFile("src\\.skip", "x");
+    EXPECT_TRUE(CopyFolderTree(scratch / "src", scratch / "copy\\of\\src"));
+    EXPECT_EQ(testing_support::ReadFileBytes(scratch / "copy\\of\\src\\a.txt"), "alpha");
+    EXPECT_EQ(testing_support::ReadFileBytes(scratch / "copy\\of\\src\\sub\\b.txt"), "beta");
+    EXPECT_FALSE(PathExists(scratch / "copy\\of\\src\\.skip"));
+    EXPECT_FALSE(CopyFolderTree(scratch / "missing", scratch / "copy2"));
+}

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "platform/Registry.h"
+#include "results/ActionLog.h"
+#include "results/FolderTools.h"
+#include "results/Removal.h"
+#include "results/ResultsTestHost.h"
+#include "settings/SettingsStore.h"
+#include "support/Scratch.h"
+
+using testing_support::ScratchFolder;
+using testing_support::ScratchRegistryKey;
+
+namespace {
+
+const char kAllRemoved[] = "All selected items have been removed from your system successfully.";
+const char kSomeFailed[] = "Some selected items could not be removed. Their rows show \"Operation Failed\".";
+const char kNoItems[] = "No item found in Spyware/Adware detection list.";
+
+// Settings of the tests' own product, logging into a scratch folder.
+struct TestSettings {
+    explicit TestSettings(const std::string& logFolder, bool keepLog = true)
+        : key("SOFTWARE\\Vorlund Removal Test"), store("Vorlund Removal Test", "pests03-22-04.db") {
+        store.logFolder = logFolder;
+        store.keepLog = keepLog;
+        store.startWithWindows = false;
+    }
+    ~TestSettings() { platform::RegDeleteRunValue(HKEY_CURRENT_USER, kRunKeyPath, "Vorlund Removal Test"); }
+    ScratchRegistryKey key;
+    CSettingsStore store;
+};
+
+// Every file in `folder` (names and bytes), in enumeration order.
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            files.emplace_back(data.cFileName, testing_support::ReadFileBytes(folder + "\\" + data.cFileName));
+        }
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return files;
+}
+
+std::string AllLogBytes(const std::string& folder) {
+    std::string all;
+    for (const auto& [name, bytes] : FilesIn(folder)) all += bytes;
+    return all;
+}
+
+}  // namespace
+
+TEST(RemovalGuards, NothingOutsideResultsModeAndAMessageForAnEmptyList) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    TestResultsHost host;
+    host.resultsMode = false;
+    host.Add("File", scratch.WriteFile("a.txt", "x"));
+    RemoveCheckedItems(host, settings.store);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(PathExists(scratch / "a.txt"));
+
+    TestResultsHost empty;
+    RemoveCheckedItems(empty, settings.store);
+    EXPECT_EQ(empty.messages, std::vector<std::string>{kNoItems});
+}
+
+TEST(RemovalOfRows, UncheckedRowsStayUntouched) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    TestResultsHost host;
+    host.Add("File", scratch.WriteFile("a.txt", "x"), false);
+    RemoveCheckedItems(host, settings.store);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
+    EXPECT_EQ(host.Status(0), "high risk");
+    EXPECT_EQ(host.statusUpdates, 0);
+    EXPECT_TRUE(PathExists(scratch / "a.txt"));
+    EXPECT_FALSE(PathExists(scratch / "log"));
+}
+
+TEST(RemovalOfRows, RemovesEachCategoryAndLogsEachAction) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    ScratchRegistryKey pest("Software\\Vorlund Removal Test Pest");
+    ScratchRegistryKey sub(pest.Path() + "\\Sub");
+    sub.Write("x", "1");
+    ScratchRegistryKey run("Software\\Vorlund Removal Test Run");
+    run.Write("PestRun", "evil.exe");
+    run.Write("Neighbour", "fine.exe");
+
+    TestResultsHost host;
+    const std::string key = "HKEY_CURRENT_USER\\" + pest.Path();
+    const std::string value = "HKEY_CURRENT_USER\\" + run.Path() + "\\PestRun";
+    const std::string file = scratch.WriteFile("pest.txt", "x");
+    scratch.WriteFile("pestdir\\inner\\f.txt", "x");
+    const std::string folder = scratch / "pestdir";
+    const std::string cookie = scratch.WriteFile("cookies\\user@pest.txt", "x");
+    host.Add("RegKey", key);
+    host.Add("RegValue", value);
+    host.Add("File", file);
+    host.Add("Folder", folder);
+    host.Add("Cookie", cookie);
+    host.Add("Process", "C:\\whatever.exe");
+
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
+    for (std::size_t i = 0; i < host.rows.size(); ++i) {
+        EXPECT_EQ(host.Status(i), "Deleted") << i;
+        EXPECT_EQ(host.rows[i].checked, 1) << i;
+    }
+    HKEY opened;
+    EXPECT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, pest.Path().c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
+    std::string text;
+    EXPECT_FALSE(run.Read("PestRun", text));
+    EXPECT_TRUE(run.Read("Neighbour", text));
+    EXPECT_FALSE(PathExists(file));
+    EXPECT_FALSE(PathExists(folder));
+    EXPECT_FALSE(PathExists(cookie));
+
+    const std::string expected =
+        "[TYPE:REGKEY]\r\n[ACTION:DELETED]\r\n[VALUE:" + key + "]\r\n"
+        "[TYPE:REGKEY]\r\n[ACTION:DELETED]\r\n[VALUE:" + value + "]\r\n"
+        "[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + file + "]\r\n"
+        "[TYPE:DIRECTORY]\r\n[ACTION:DELETED]\r\n[VALUE:" + folder + "]\r\n"
+        "[TYPE:COOKIE]\r\n[ACTION:DELETED]\r\n[VALUE:" + cookie + "]\r\n";
+    // Records of different seconds go to different files, named by the second.
+    EXPECT_EQ(AllLogBytes(scratch / "log").size(), expected.size());
+    const auto files = FilesIn(scratch / "log");
+    std::string joined;
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(name.substr(name.size() - 5), ").log") << name;
+        joined += bytes;
+    }
+    if (files.size() == 1) {
+        EXPECT_EQ(joined, expected);
+    }
+}
+
+TEST(RemovalOfRows, FailuresShowOperationFailedAndTheFailureMessage) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    TestResultsHost host;
+    const std::string readOnly = scratch.WriteFile("ro.txt", "x");
+    ::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    scratch.WriteFile("rodir\\locked.txt", "x");
+    ::SetFileAttributesA((scratch / "rodir\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    host.Add("File", readOnly);
+    host.Add("Folder", scratch / "rodir");
+    host.Add("Cookie", scratch / "gone.txt");
+    host.Add("Folder", scratch / "gone-folder");  // already gone: counts as deleted
+
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSomeFailed});
+    EXPECT_EQ(host.Status(0), "Operation Failed");
+    EXPECT_EQ(host.Status(1), "Operation Failed");
+    EXPECT_EQ(host.Status(2), "Operation Failed");
+    EXPECT_EQ(host.Status(3), "Deleted");
+    EXPECT_TRUE(PathExists(readOnly));
+    const std::string log = AllLogBytes(scratch / "log");
+    EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:DELETE FAILED]\r\n[VALUE:" + readOnly + "]\r\n"), std::string::npos);
+    EXPECT_NE(log.find("[TYPE:DIRECTORY]\r\n[ACTION:DELETE FAILED]\r\n"), std::string::npos);
+    EXPECT_NE(log.find("[TYPE:COOKIE]\r\n[ACTION:DELETE FAILED]\r\n"), std::string::npos);
+    ::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesA((scratch / "rodir\\locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(RemovalOfRows, RegistryFailuresAreReportedAsFailed) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    TestResultsHost host;
+    host.Add("RegKey", "HKEY_CURRENT_USER\\Software\\Vorlund Never Existed Key");  // absent: already removed
+    host.Add("RegKey", "HKEY_CURRENT_USER\\Software");           // a whole top-level branch: refused
+    host.Add("RegKey", "HKEY_CURRENT_USER\\Software\\");         // the same with a trailing backslash
+    host.Add("RegValue", "HKEY_CURRENT_USER\\Software\\Vorlund No Such Key\\value");  // key absent
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.Status(0), "Deleted");
+    EXPECT_EQ(host.Status(1), "Operation Failed");
+    EXPECT_EQ(host.Status(2), "Operation Failed");
+    EXPECT_EQ(host.Status(3), "Deleted");
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSomeFailed});
+    HKEY software;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &software), ERROR_SUCCESS);
+    ::RegCloseKey(software);
+    EXPECT_NE(AllLogBytes(scratch / "log").find("[TYPE:REGKEY]\r\n[ACTION:DELETE FAILED]\r\n[VALUE:HKEY_CURRENT_USER\\Software]\r\n"),
+              std::string::npos);
+}
+
+TEST(RemovalOfRows, ProtectedPlacesAreNeverDeleted) {
+    char windows[MAX_PATH], temp[MAX_PATH];
+    ::GetWindowsDirectoryA(windows, MAX_PATH);
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string programFolder = platform::GetModuleFolder(false);
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    settings.store.databasePath = scratch.WriteFile("current.db", "db");
+
+    TestResultsHost host;
+    host.Add("Folder", windows);
+    host.Add("Folder", std::string(windows) + "\\");
+    host.Add("Folder", "C:\\");
+    host.Add("Folder", "C:");
+    host.Add("Folder", temp);
+    host.Add("Folder", programFolder);
+    host.Add("Folder", programFolder.substr(0, programFolder.rfind('\\')));  // contains the program
+    host.Add("File", settings.store.databasePath);
+    host.Add("Cookie", settings.store.databasePath);
+    host.Add("File", platform::GetModuleFolder(true));
+    host.Add("Folder", "");
+    RemoveCheckedItems(host, settings.store);
+
+    for (std::size_t i = 0; i < host.rows.size(); ++i) EXPECT_EQ(host.Status(i), "Operation Failed") << host.rows[i].value;
+    EXPECT_TRUE(FolderExists(windows));
+    EXPECT_TRUE(PathExists(settings.store.databasePath));
+    EXPECT_TRUE(PathExists(platform::GetModuleFolder(true)));
+}
+
+TEST(RemovalOfRows, EndsTheRunningProgramBeforeDeletingIt) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log", false);
+    const std::string exe = scratch / "Pest Helper.EXE";
+    ASSERT_TRUE(::CopyFileA((platform::GetModuleFolder(false) + "\\vorlund_sleeper.exe").c_str(), exe.c_str(), FALSE));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::string command = "\"" + exe + "\"";
+    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ::CloseHandle(process.hThread);
+
+    TestResultsHost host;
+    std::string lowered = exe;
+    for (char& c : lowered) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+    host.Add("File", lowered);  // case does not matter
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    ::CloseHandle(process.hProcess);
+    EXPECT_EQ(host.Status(0), "Deleted");
+    EXPECT_FALSE(PathExists(exe));
+    EXPECT_FALSE(PathExists(scratch / "log"));  // no log when the settings say so
+}
+
+TEST(RemovalOfRows, UnregistersALibraryAndDeletesItAtOnce) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log", false);
+    TestResultsHost host;
+    host.Add("File", scratch.WriteFile("pest.dll", "not really a library"));
+    host.Add("File", scratch.WriteFile("pest.OCX", "nor a control"));
+    RemoveCheckedItems(host, settings.store);
+    EXPECT_EQ(host.Status(0), "Deleted");
+    EXPECT_EQ(host.Status(1), "Deleted");
+    EXPECT_FALSE(PathExists(scratch / "pest.dll"));
+}
+
+TEST(ActionLogFiles, NamesFollowTheUtcSecond) {
+    const std::string name = TimestampName("log");
+    SYSTEMTIME now;
+    ::GetSystemTime(&now);
+    ASSERT_EQ(name[0], '\\');
+    int day, month, year, hour, minute, second;
+    char extension[8];
+    ASSERT_EQ(std::sscanf(name.c_str(), "\\%d-%d-%d (%d-%d-%d).%7s", &day, &month, &year, &hour, &minute, &second, extension), 7);
+    EXPECT_EQ(year, now.wYear);
+    EXPECT_EQ(std::string(extension), "log");
+    EXPECT_EQ(name.find("-0"), std::string::npos);  // no leading zeros
+}
+
+TEST(ActionLogFiles, RecordsOfOneSecondShareAFile) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    std::string before, after;
+    do {
+        before = TimestampName("log");
+        AppendActionLog(settings.store, "one\r\n");
+        AppendActionLog(settings.store, "two\r\n");
+        after = TimestampName("log");
+        if (before != after) testing_support::RemoveTree(scratch / "log");
+    } while (before != after);
+    const auto files = FilesIn(scratch / "log");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ("\\" + files[0].first, before);
+    EXPECT_EQ(files[0].second, "one\r\ntwo\r\n");
+}

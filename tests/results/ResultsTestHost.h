@@ -1,0 +1,50 @@
+#pragma once
+// A results host for removal and backup tests: rows held in memory, every
+// message and status update recorded, the save dialog answered by the test.
+
+#include <string>
+#include <vector>
+
+#include "results/RowSnapshot.h"
+
+class TestResultsHost : public IResultsHost {
+public:
+    bool resultsMode = true;
+    std::vector<CRowSnapshot> rows;
+    std::vector<std::string> messages;
+    int statusUpdates = 0;
+    bool answerSave = true;
+    std::string savePath;
+    int saveAsked = 0;
+
+    // Adds a checked (or unchecked) row with the risk text of a new finding.
+    void Add(const std::string& category, const std::string& value, bool checked = true,
+             const std::string& name = "Test Threat") {
+        CRowSnapshot row;
+        row.name = name;
+        row.category = category;
+        row.value = value;
+        row.status = "high risk";
+        row.row = static_cast<int>(rows.size());
+        row.checked = checked ? 1 : 0;
+        rows.push_back(row);
+    }
+    std::string Status(std::size_t i) const { return rows[i].status; }
+
+    bool InResultsMode() const override { return resultsMode; }
+    int RowCount() const override { return static_cast<int>(rows.size()); }
+    std::vector<CRowSnapshot> CollectRows() const override { return rows; }
+    void UpdateRowStatus(const CRowSnapshot& snapshot) override {
+        ++statusUpdates;
+        if (snapshot.row >= 0 && snapshot.row < RowCount()) {
+            rows[static_cast<std::size_t>(snapshot.row)].status = snapshot.status;
+            rows[static_cast<std::size_t>(snapshot.row)].checked = snapshot.checked;
+        }
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskArchivePath(std::string& path) override {
+        ++saveAsked;
+        if (answerSave) path = savePath;
+        return answerSave;
+    }
+};
