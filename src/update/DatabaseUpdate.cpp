@@ -4,6 +4,7 @@
 #include <urlmon.h>
 #include <wininet.h>
 
+#include <cstring>
 #include <vector>
 
 #include "database/ThreatDatabase.h"
@@ -169,7 +170,7 @@ bool CDatabaseUpdate::FetchUpdateInfo(const std::string& address, bool& pageRead
             ::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
         if (!session) return false;
         platform::UniqueInternet request(::InternetOpenUrlA(session.Get(), address.c_str(), kRequestHeaders,
-                                                            static_cast<DWORD>(strlen(kRequestHeaders)),
+                                                            static_cast<DWORD>(std::strlen(kRequestHeaders)),
                                                             kPageFlags, 0));
         if (!request) return false;
         DWORD available = 0;
