@@ -7,6 +7,13 @@
 //
 // Everything runs on the calling thread and blocks it while the network
 // calls run; the callbacks are called on that thread too.
+//
+// The update window, on the first tick of its timer (after showing
+// kUpdateCheckingText for a second):
+//   CDatabaseUpdate update(settings.databasePath, platform::GetModuleFolder(false),
+//                          {showOnLabel, pauseWhileRepainting, askThroughPrompts});
+//   close with update.Run(UpdatePageAddress()) ? IDOK : IDCANCEL;
+// after OK its caller sets databasePath to update.targetPath.
 
 #include <functional>
 #include <string>
