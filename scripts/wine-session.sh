@@ -59,4 +59,12 @@ wine_session_begin() {
   # The z: drive would expose the whole Linux file system to the program.
   rm -f "$WINEPREFIX/dosdevices/z:"
   ln -sfn "$build_dir" "$WINEPREFIX/dosdevices/b:"
+  # Wine's own bitmap fonts ("MS Sans Serif" of the dialog templates) come in
+  # the fonts-wine package, in a folder this Wine does not search: give the
+  # prefix copies, or dialogs are measured with a wider substitute.
+  local font
+  for font in /usr/share/wine/fonts/*.fon; do
+    [ -e "$font" ] || continue
+    [ -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] || cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
 }

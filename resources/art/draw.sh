@@ -140,7 +140,7 @@ convert -size 680x400 "xc:$BODY" \
   -fill "$ORANGE" -draw "rectangle 0,348 680,349" \
   -fill "$LIGHT" -font "$BOLD" -pointsize 30 -annotate +22+50 'Vorlund v3.2' \
   -fill "$ORANGE" -font "$FONT" -pointsize 13 -annotate +24+74 'Spyware & Adware Remover' \
-  -fill "$PALE" -stroke "$OLIVE" -draw "roundrectangle 12,101 183,343 6,6" -stroke none \
+  -fill "$TREEBG" -stroke "$OLIVE" -draw "roundrectangle 12,101 183,343 6,6" -stroke none \
   -fill "$PALE" -stroke "#B9BDA3" -draw "roundrectangle 196,104 604,343 8,8" -stroke none \
   -fill "$DARK" -font "$BOLD" -pointsize 17 -annotate +300+178 'Scan Now' \
   -fill "$OLIVE" -font "$FONT" -pointsize 12 -annotate +300+198 'Check this computer for known' \

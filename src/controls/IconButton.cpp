@@ -95,15 +95,19 @@ void CIconButton::SaveParentBackground(HDC dc, int width, int height) {
     RECT rect{};
     ::GetWindowRect(Handle(), &rect);
     ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
-    platform::WindowDc parentDc(parent);
     platform::UniqueMemoryDc memory(::CreateCompatibleDC(dc));
     savedBackground_.Reset(::CreateCompatibleBitmap(dc, width, height));
-    if (!parentDc.Get() || !memory || !savedBackground_) {
+    if (!memory || !savedBackground_) {
         savedBackground_.Reset();
         return;
     }
+    // The parent paints its own background into the copy, shifted so that
+    // the button's place lands on it: what is on the screen there (a window
+    // passing over, the button's own earlier look) never gets into it.
     platform::SelectGuard select(memory.Get(), savedBackground_.Get());
-    ::BitBlt(memory.Get(), 0, 0, width, height, parentDc.Get(), rect.left, rect.top, SRCCOPY);
+    ::SetWindowOrgEx(memory.Get(), rect.left, rect.top, nullptr);
+    ::SendMessageA(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.Get()), 0);
+    ::SetWindowOrgEx(memory.Get(), 0, 0, nullptr);
 }
 
 LRESULT CIconButton::OnDrawItem(WPARAM, LPARAM lParam) {
