@@ -116,7 +116,7 @@ checkbox() {  # checkbox X0 -> draw args for a 13 x 13 sunken box at X0+3, 1
        "-fill '#696969' -draw \"line $((x+1)),2 $((x+11)),2\" -draw \"line $((x+1)),2 $((x+1)),12\"" \
        "-fill '#E3E3E3' -draw \"line $((x+1)),13 $((x+12)),13\" -draw \"line $((x+12)),2 $((x+12)),13\""
 }
-eval convert -size 48x16 xc:'#FF00FF' $(checkbox 16) $(checkbox 32) \
+eval convert +antialias -size 48x16 xc:'#FF00FF' $(checkbox 16) $(checkbox 32) \
   -stroke "'#202020'" -strokewidth 1 \
   -draw "\"line 38,7 40,9\"" -draw "\"line 38,8 40,10\"" -draw "\"line 38,9 40,11\"" \
   -draw "\"line 40,9 44,5\"" -draw "\"line 40,10 44,6\"" -draw "\"line 40,11 44,7\"" \
