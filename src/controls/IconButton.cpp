@@ -174,6 +174,10 @@ LRESULT CIconButton::OnCancelHot(WPARAM, LPARAM) {
 void CIconButton::CancelHot() {
     if (!hot_) return;
     hot_ = false;
+    // The leave report asked for when the button became hot is no longer
+    // wanted; leaving it armed would hold the thread's one tracked window.
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_CANCEL, Handle(), 0};
+    ::TrackMouseEvent(&track);
     ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 

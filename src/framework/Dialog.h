@@ -19,13 +19,16 @@
 //       bool OnInitDialog() override;                       // attach controls here
 //       void OnClose() { EndDialog(IDCANCEL); }
 //       static const framework::MessageEntry<CAboutBox> kMessages[];
-//       bool OnMessage(UINT m, WPARAM w, LPARAM l, LRESULT& r) override {
-//           return framework::RouteMessage(this, kMessages, m, w, l, r) || CDialog::OnMessage(m, w, l, r);
-//       }
+//       bool OnMessage(UINT m, WPARAM w, LPARAM l, LRESULT& r) override;
 //   };
+//
+//   // AboutBox.cpp: the table, then the lookup (it needs the table's size)
 //   const framework::MessageEntry<CAboutBox> CAboutBox::kMessages[] = {
 //       {WM_COMMAND, IDCANCEL, BN_CLICKED, &CAboutBox::OnClose},
 //   };
+//   bool CAboutBox::OnMessage(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+//       return framework::RouteMessage(this, kMessages, m, w, l, r) || CDialog::OnMessage(m, w, l, r);
+//   }
 
 #include <windows.h>
 
