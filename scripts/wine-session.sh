@@ -56,6 +56,10 @@ wine_session_begin() {
     wineserver -w
   fi
   wineserver -p >/dev/null 2>&1 || true
+  # Start the prefix's services now, with no output attached: started by the
+  # first test instead, they would keep that test's output pipe open for as
+  # long as the persistent server lives, and ctest would wait on it forever.
+  wineboot >/dev/null 2>&1 </dev/null || true
   # The z: drive would expose the whole Linux file system to the program.
   rm -f "$WINEPREFIX/dosdevices/z:"
   ln -sfn "$build_dir" "$WINEPREFIX/dosdevices/b:"

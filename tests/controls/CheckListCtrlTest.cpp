@@ -68,11 +68,7 @@ private:
 
 class CheckListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(page.Create(host.Get()));
-        ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
-        testing_support::PumpPending();
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::OpenIn(page, host)); }
 
     // Left click in the middle of a cell, as the user gives it.
     void ClickCell(int row, int column) {

@@ -69,8 +69,7 @@ TEST(ColorEdit, TooltipIsSetReplacedAndCleared) {
 TEST(ColorEdit, FocusPutsTheCaretAtTheStartWithNothingSelected) {
     HostWindow host;
     EditPage page;
-    ASSERT_TRUE(page.Create(host.Get()));
-    ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(testing_support::OpenIn(page, host));
     HWND edit = page.path.Handle();
     ::SetWindowTextA(edit, "C:\\Program Files\\Vorlund\\pests03-22-04.db");
     ::SendMessageA(edit, EM_SETSEL, 5, 12);
@@ -86,8 +85,7 @@ TEST(ColorEdit, FocusPutsTheCaretAtTheStartWithNothingSelected) {
 TEST(ColorEdit, DrawsItsTwoColourFrameAndBoldFontAndColours) {
     HostWindow host;
     EditPage page;
-    ASSERT_TRUE(page.Create(host.Get()));
-    ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(testing_support::OpenIn(page, host));
     HWND edit = page.path.Handle();
     ::SetWindowTextA(edit, "path");
     ::RedrawWindow(edit, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
@@ -118,9 +116,7 @@ TEST(ColorEdit, DrawsItsTwoColourFrameAndBoldFontAndColours) {
 TEST(ColorLabel, TextBackgroundDiffersFromTheBrush) {
     HostWindow host;
     LabelPage page;
-    ASSERT_TRUE(page.Create(host.Get()));
-    ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
-    testing_support::PumpPending();
+    ASSERT_TRUE(testing_support::OpenIn(page, host));
     HWND label = page.status.Handle();
     RECT client{};
     ::GetClientRect(label, &client);

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include "framework/Dialog.h"
 #include "platform/Gdi.h"
+#include "support/Pump.h"
 
 namespace testing_support {
 
@@ -25,6 +27,29 @@ public:
 private:
     HWND window_ = nullptr;
 };
+
+// Creates `dialog` inside the host, shows it without activating it and lets it paint.
+inline bool OpenIn(framework::CDialog& dialog, const HostWindow& host) {
+    if (!dialog.Create(host.Get())) return false;
+    ::ShowWindow(dialog.Handle(), SW_SHOWNOACTIVATE);
+    PumpPending();
+    return true;
+}
+
+// Moves the real pointer and lets the mouse messages the display sends for
+// the move arrive before the test goes on.
+inline void MovePointerTo(POINT point) {
+    ::SetCursorPos(point.x, point.y);
+    PumpUntil([&] {
+        POINT now{};
+        ::GetCursorPos(&now);
+        return now.x == point.x && now.y == point.y;
+    });
+    PumpPending();
+}
+
+// Parks the pointer away from every test window.
+inline void ParkPointer() { MovePointerTo({1200, 1000}); }
 
 // A top-down 32-bit DIB selected into a memory DC, filled with `fill`.
 class Canvas {

@@ -61,14 +61,7 @@ POINT CentreOf(HWND window) {
 // Puts the real pointer on `window` and tells it so, as a mouse move does.
 void MovePointerOnto(HWND window) {
     const POINT centre = CentreOf(window);
-    ::SetCursorPos(centre.x, centre.y);
-    // the display reports the move later as mouse messages of its own: let them arrive first
-    testing_support::PumpUntil([&] {
-        POINT now{};
-        ::GetCursorPos(&now);
-        return now.x == centre.x && now.y == centre.y;
-    });
-    testing_support::PumpPending();
+    testing_support::MovePointerTo(centre);
     POINT client = centre;
     ::ScreenToClient(window, &client);
     ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
@@ -76,15 +69,8 @@ void MovePointerOnto(HWND window) {
 
 class IconButtonTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(page.Create(host.Get()));
-        ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
-        testing_support::PumpPending();
-    }
-    void TearDown() override {
-        ::SetCursorPos(1200, 1000);
-        testing_support::PumpPending();
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::OpenIn(page, host)); }
+    void TearDown() override { testing_support::ParkPointer(); }
 
     // Paints `button` through its parent's owner-draw request into a canvas.
     void PaintButton(CIconButton& button, Canvas& canvas, UINT state) {
@@ -190,7 +176,7 @@ TEST_F(IconButtonTest, ClickReachesTheParentsTable) {
 
 TEST_F(IconButtonTest, FlatCheckBoxPressedAndReleasedOutsideKeepsItsState) {
     CFlatCheckBox& option = page.option;
-    ::SetCursorPos(1200, 1000);   // the pointer is elsewhere when the timer looks
+    testing_support::ParkPointer();   // the pointer is elsewhere when the timer looks
     ::SendMessageA(option.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     EXPECT_TRUE(option.IsPressed());
     ::SendMessageA(option.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(200, 200));

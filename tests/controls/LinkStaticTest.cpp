@@ -146,15 +146,8 @@ TEST(LinkMessages, NameEveryShellFailure) {
 
 class LinkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(page.Create(host.Get()));
-        ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
-        testing_support::PumpPending();
-    }
-    void TearDown() override {
-        ::SetCursorPos(1200, 1000);
-        testing_support::PumpPending();
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::OpenIn(page, host)); }
+    void TearDown() override { testing_support::ParkPointer(); }
     HostWindow host;
     AboutPage page;
 };
@@ -189,8 +182,7 @@ TEST_F(LinkTest, UnderlinesWhileThePointerIsOverIt) {
     EXPECT_EQ(home.TextColor(), kLinkColor);
     RECT rect{};
     ::GetWindowRect(home.Handle(), &rect);
-    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    testing_support::PumpPending();
+    testing_support::MovePointerTo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
     ::SendMessageA(home.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     EXPECT_TRUE(home.IsOver());
     EXPECT_TRUE(home.IsUnderlined());

@@ -116,8 +116,7 @@ TEST(SkinBackground, ReplacingFreesAndNullRestoresThePlainDialog) {
 TEST(SkinBackground, ResizingRepaintsTheWholeWindow) {
     HostWindow host;
     SkinPage page;
-    ASSERT_TRUE(page.Create(host.Get()));
-    ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(testing_support::OpenIn(page, host));
     page.SetBackgroundPicture(IDR_JPG_SETTINGS);
     testing_support::PumpPending();
     ASSERT_TRUE(::GetUpdateRect(page.Handle(), nullptr, FALSE) == FALSE);
@@ -132,8 +131,7 @@ TEST(SkinBackground, ResizingRepaintsTheWholeWindow) {
 TEST(SkinBackground, DragAnywhereAnswersCaptionEverywhere) {
     HostWindow host;
     SkinPage page;
-    ASSERT_TRUE(page.Create(host.Get()));
-    ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(testing_support::OpenIn(page, host));
     RECT window{};
     ::GetWindowRect(page.Handle(), &window);
     const LPARAM inside = MAKELPARAM(window.left + 3, window.top + 3);
