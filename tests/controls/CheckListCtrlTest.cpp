@@ -266,3 +266,49 @@ TEST_F(CheckListTest, HeaderPaintsItsCheckBoxOnTheFaceColour) {
     EXPECT_EQ(canvas.At(item.left + 6 + 1, imageTop + 1), 0xC3D3D2u);             // magenta masked out
     EXPECT_EQ(canvas.At(item.left + 6 + 12, imageTop + 6), RGB(32, 32, 32));   // the mark of image 2
 }
+
+// A selected row shows selection colours only while the list has the focus,
+// or in button face with show-selection-always; otherwise its own colours.
+TEST_F(CheckListTest, UnfocusedSelectionKeepsCellColoursUnlessAlwaysShown) {
+    CCheckListCtrl& list = page.list;
+    page.AddRow("a");
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = LVIS_SELECTED;
+    ::SendMessageA(list.Handle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    RECT cell{};
+    ASSERT_TRUE(list.GetCellRect(0, 1, cell));
+    {
+        ::SetFocus(list.Handle());
+        Canvas canvas(cell.right + 2, cell.bottom + 2);
+        list.PaintCell(canvas.Dc(), 0, 1);   // full-row select: every cell is highlighted
+        EXPECT_EQ(canvas.At(cell.right - 2, cell.top + 1), ::GetSysColor(COLOR_HIGHLIGHT));
+    }
+    ::SetFocus(nullptr);
+
+    struct Case { bool alwaysShown; COLORREF background; };
+    const Case cases[] = {{false, 0xFFFFFF}, {true, ::GetSysColor(COLOR_BTNFACE)}};
+    for (const Case& c : cases) {
+        const LONG style = ::GetWindowLongA(list.Handle(), GWL_STYLE);
+        ::SetWindowLongA(list.Handle(), GWL_STYLE,
+                         c.alwaysShown ? style | LVS_SHOWSELALWAYS : style & ~LVS_SHOWSELALWAYS);
+        Canvas canvas(cell.right + 2, cell.bottom + 2);
+        list.PaintCell(canvas.Dc(), 0, 1);
+        EXPECT_EQ(canvas.At(cell.right - 2, cell.top + 1), c.background) << c.alwaysShown;
+    }
+}
+
+// After a system colour change the header takes the system's colours.
+TEST_F(CheckListTest, ColourChangeGivesTheHeaderSystemColours) {
+    HWND header = page.list.Header().Handle();
+    RECT item{};
+    ::SendMessageA(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    Canvas before(item.right, item.bottom);
+    page.list.Header().Paint(before.Dc(), item);
+    EXPECT_EQ(before.At(item.left + 3, item.top + 3), 0xC3D3D2u);
+
+    ::SendMessageA(page.Handle(), WM_SYSCOLORCHANGE, 0, 0);   // the dialog passes it on
+    Canvas after(item.right, item.bottom);
+    page.list.Header().Paint(after.Dc(), item);
+    EXPECT_EQ(after.At(item.left + 3, item.top + 3), ::GetSysColor(COLOR_BTNFACE));
+}
