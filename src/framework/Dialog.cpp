@@ -59,13 +59,6 @@ BOOL CALLBACK ReflectActivation(HWND child, LPARAM message) {
     return TRUE;
 }
 
-// Passes a system colour change on to the child controls, which see it only
-// this way.
-BOOL CALLBACK ForwardColorChange(HWND child, LPARAM) {
-    ::SendMessageA(child, WM_SYSCOLORCHANGE, 0, 0);
-    return TRUE;
-}
-
 }  // namespace
 
 CDialog::~CDialog() {
@@ -109,8 +102,9 @@ bool CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
         activation.lParam = lParam;
         ::EnumChildWindows(window_, &ReflectActivation, reinterpret_cast<LPARAM>(&activation));
     } else if (message == WM_SYSCOLORCHANGE) {
+        // Child controls see a system colour change only when it is passed on.
         for (HWND child = ::GetWindow(window_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            ForwardColorChange(child, 0);
+            ::SendMessageA(child, WM_SYSCOLORCHANGE, 0, 0);
         }
     }
     if (CControl* control = CControl::FromHandle(SourceOf(message, wParam, lParam))) {
@@ -141,6 +135,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
         self->OnDestroyed();
         ::SetWindowLongPtrA(window, DWLP_USER, 0);
         self->window_ = nullptr;
+        self->passToDefault_ = nullptr;   // the frames still running for this window skip their restore
         return FALSE;
     }
     LRESULT result = 0;

@@ -14,7 +14,7 @@
 
 #include <windows.h>
 
-#include <iterator>
+#include <cstddef>
 
 namespace framework {
 
