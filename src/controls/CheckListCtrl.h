@@ -18,8 +18,6 @@
 #include "framework/Control.h"
 #include "framework/MessageTable.h"
 
-struct tagNMLVCUSTOMDRAW;
-
 // One cell's record; a row holds one per column that existed when it was inserted.
 struct CCheckListCell {
     bool enabled = true;   // read on column 0 only: a disabled row is grey and ignores clicks
