@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls/CheckListCtrl.h"
-#include "controls/Host.h"
+#include "support/TestWindows.h"
 #include "framework/Dialog.h"
 #include "resource.h"
 #include "support/Pump.h"

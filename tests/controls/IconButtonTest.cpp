@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/Host.h"
+#include "support/TestWindows.h"
 #include "controls/IconButton.h"
 #include "controls/SkinDialog.h"
 #include "resource.h"

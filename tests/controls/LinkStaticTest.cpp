@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "controls/Host.h"
+#include "support/TestWindows.h"
 #include "controls/LinkStatic.h"
 #include "framework/Dialog.h"
 #include "platform/Registry.h"

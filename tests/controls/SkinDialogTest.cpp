@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/Host.h"
+#include "support/TestWindows.h"
 #include "controls/SkinDialog.h"
 #include "resource.h"
 #include "support/Pump.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "controls/Host.h"
+#include "support/TestWindows.h"
 #include "framework/Control.h"
 #include "framework/Dialog.h"
 #include "framework/Prompt.h"

@@ -1,6 +1,7 @@
 #pragma once
-// A visible top-level window that holds the dialogs under test, and a 32-bit
-// memory canvas to paint into and read pixels from.
+// For tests of windows and controls: a visible top-level window that holds
+// the dialogs under test, moving the real pointer, and a 32-bit memory canvas
+// to paint into and read pixels from.
 
 #include <windows.h>
 
