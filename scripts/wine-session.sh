@@ -56,11 +56,19 @@ wine_session_begin() {
     wineserver -w
   fi
   wineserver -p >/dev/null 2>&1 || true
-  # The first Wine process of a server starts the prefix's services, which
-  # inherit its standard handles and outlive it. Started here with /dev/null
-  # they can't hold a test runner's output pipe open (ctest waits for EOF).
-  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  # Start the prefix's services now, with no output attached: started by the
+  # first test instead, they would keep that test's output pipe open for as
+  # long as the persistent server lives, and ctest would wait on it forever.
+  wineboot >/dev/null 2>&1 </dev/null || true
   # The z: drive would expose the whole Linux file system to the program.
   rm -f "$WINEPREFIX/dosdevices/z:"
   ln -sfn "$build_dir" "$WINEPREFIX/dosdevices/b:"
+  # Wine's own bitmap fonts ("MS Sans Serif" of the dialog templates) come in
+  # the fonts-wine package, in a folder this Wine does not search: give the
+  # prefix copies, or dialogs are measured with a wider substitute.
+  local font
+  for font in /usr/share/wine/fonts/*.fon; do
+    [ -e "$font" ] || continue
+    [ -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] || cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
 }

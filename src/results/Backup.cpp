@@ -80,7 +80,7 @@ void AppendBackupManifest(const std::string& record) {
 void BackupCheckedItems(IResultsHost& host) {
     if (!host.InResultsMode()) return;
     if (host.RowCount() == 0) {
-        host.ShowMessage(LoadProgramString(IDS_NO_ITEMS_FOUND));
+        host.ShowMessage(LoadProgramString(IDS_NO_ITEMS));
         return;
     }
     std::vector<CRowSnapshot> rows = host.CollectRows();

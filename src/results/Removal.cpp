@@ -72,7 +72,7 @@ std::string LoadProgramString(unsigned id) {
 void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
     if (!host.InResultsMode()) return;
     if (host.RowCount() == 0) {
-        host.ShowMessage(LoadProgramString(IDS_NO_ITEMS_FOUND));
+        host.ShowMessage(LoadProgramString(IDS_NO_ITEMS));
         return;
     }
     bool anyFailed = false;
@@ -102,5 +102,5 @@ void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
         host.UpdateRowStatus(row);
         if (type != nullptr) AppendActionLog(settings, Record(type, removed, row.value));
     }
-    host.ShowMessage(LoadProgramString(anyFailed ? IDS_SOME_NOT_REMOVED : IDS_ALL_REMOVED));
+    host.ShowMessage(LoadProgramString(anyFailed ? IDS_REMOVE_FAILED : IDS_ITEMS_REMOVED));
 }
