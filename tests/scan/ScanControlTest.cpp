@@ -20,6 +20,17 @@ std::string SlowRegistryList(int keys) {
 
 void PumpFor(DWORD ms) { PumpUntil([] { return false; }, ms); }
 
+// Starts the registry worker while the receiver holds its first event, so
+// that the worker waits in its second report.
+bool StartBlockedRegistryScan(ScanRig& rig) {
+    if (!scan_test::LoadList(SlowRegistryList(5), rig.list)) return false;
+    rig.choices.scanRegistry = 1;
+    rig.Own();
+    rig.recorder.Hold();
+    rig.Post(UM_SCAN_REGISTRY);
+    return PumpUntil([&] { return rig.recorder.held.size() == 1; });
+}
+
 bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
 TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
@@ -45,12 +56,7 @@ TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
 
 TEST(StopScan, WakesAWorkerBlockedOnItsReportAndLeavesTheGateOpen) {
     ScanRig rig;
-    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(5), rig.list));
-    rig.choices.scanRegistry = 1;
-    rig.Own();
-    rig.recorder.Hold();
-    rig.Post(UM_SCAN_REGISTRY);
-    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.held.size() == 1; }));
+    ASSERT_TRUE(StartBlockedRegistryScan(rig));
     PumpFor(200);  // the worker now waits for the receiver, which does not answer
     ASSERT_EQ(rig.recorder.held.size(), 1u);
     EXPECT_FALSE(Signalled(rig.recorder.FlowEvent()));
@@ -112,12 +118,7 @@ TEST(StartRequest, IsIgnoredWithoutOwnerOrWhenItsChoiceIsOff) {
 
 TEST(ShutdownWorkers, EndsABlockedWorkerAndRefusesLaterStarts) {
     ScanRig rig;
-    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(5), rig.list));
-    rig.choices.scanRegistry = 1;
-    rig.Own();
-    rig.recorder.Hold();
-    rig.Post(UM_SCAN_REGISTRY);
-    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.held.size() == 1; }));
+    ASSERT_TRUE(StartBlockedRegistryScan(rig));
     EXPECT_TRUE(rig.thread.ShutdownWorkers());
     MSG msg;
     EXPECT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "asks the caller's loop to quit";
