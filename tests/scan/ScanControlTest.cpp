@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scan/ScanMessages.h"
 #include "scan/ScanTestKit.h"
 
@@ -90,6 +92,26 @@ TEST(StartRequest, TwoRequestsForARunningWorkerStartOneRun) {
     ASSERT_TRUE(PumpUntil([&] { return rig.recorder.chainFinished && !rig.thread.IsScanning(); }));
     PumpFor(300);
     EXPECT_EQ(rig.recorder.lines.size(), 5u);  // three progress events and the two phase ends, once
+    EXPECT_EQ(rig.recorder.phaseDone, 2);
+}
+
+TEST(StartRequest, RightAfterAStopStartsAFreshWholeRun) {
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(6), rig.list));
+    rig.choices.scanRegistry = 1;
+    rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.Post(UM_SCAN_REGISTRY);
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.lines.size() >= 2; }));
+    rig.thread.StopScan();
+    rig.Post(UM_SCAN_REGISTRY);  // the stopped run may not have ended yet
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.chainFinished && !rig.thread.IsScanning(); }));
+    const std::vector<std::string>& lines = rig.recorder.lines;
+    const std::string first = "Progress RegKey|Slow|HKEY_CURRENT_USER\\Software\\VorlundScanTest\\none0";
+    const auto restart = std::find_if(lines.begin() + 1, lines.end(),
+                                      [&](const std::string& line) { return line.rfind(first, 0) == 0; });
+    ASSERT_NE(restart, lines.end());
+    EXPECT_EQ(lines.end() - restart, 8) << "six keys and both phase ends, from the first key on";
     EXPECT_EQ(rig.recorder.phaseDone, 2);
 }
 
