@@ -15,35 +15,10 @@
 #include <cstdio>
 #include <string>
 
+#include "../common/ListDump.h"
 #include "database/ThreatDatabase.h"
 
 namespace {
-
-std::string Escape(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (const char c : field) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) {
-            char hex[5];
-            std::snprintf(hex, sizeof(hex), "\\x%02x", byte);
-            out += hex;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-void PrintLine(std::initializer_list<const std::string*> fields, const char* tag) {
-    std::string line = tag;
-    for (const std::string* field : fields) {
-        line.push_back('\t');
-        line += Escape(*field);
-    }
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
-}
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -79,14 +54,7 @@ int Dump(const char* path) {
         return 2;
     }
     std::printf("count %d\n", count);
-    for (const auto& record : list.records) {
-        PrintLine({&record->name}, "SW");
-        for (const auto& item : record->folders) PrintLine({&item->name, &item->path}, "DIR");
-        for (const auto& item : record->files) PrintLine({&item->name, &item->path}, "FILE");
-        for (const auto& item : record->cookies) PrintLine({&item->name}, "COOKIE");
-        for (const auto& item : record->regKeys) PrintLine({&item->main, &item->sub, &item->value}, "REGKEY");
-        for (const auto& item : record->regValues) PrintLine({&item->main, &item->sub, &item->value}, "REGVALUE");
-    }
+    tools::DumpList(list, false);
     return 0;
 }
 

@@ -1,0 +1,186 @@
+// walk_bench: speed of the folder walk on a generated tree of about 100,000
+// entries (100 folders, 10 sub-folders in each, 99 files in each sub-folder).
+//
+// Prints entries per second for: the bare enumeration of the tree (no events,
+// no comparisons); the folder worker with a database of 10 file and folder
+// items; and the same with 10,000 items. The worker runs as in the program:
+// on its own thread, every entry reported through the flow event to a
+// receiving window on this thread. No item matches, so every entry is
+// compared with every item of its kind.
+//
+//   walk_bench [FOLDER]   FOLDER: where to build the tree (default: the temp folder)
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "database/ThreatList.h"
+#include "scan/DirectoryWalk.h"
+#include "scan/ScanChain.h"
+#include "scan/ScanMessages.h"
+#include "scan/ScanReceiver.h"
+#include "scan/ScanThread.h"
+
+namespace {
+
+double Seconds() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER now;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+long BuildTree(const std::string& root) {
+    long entries = 0;
+    ::CreateDirectoryA(root.c_str(), nullptr);
+    for (int top = 0; top < 100; ++top) {
+        const std::string folder = root + "\\folder" + std::to_string(top);
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+        ++entries;
+        for (int sub = 0; sub < 10; ++sub) {
+            const std::string inner = folder + "\\sub" + std::to_string(sub);
+            ::CreateDirectoryA(inner.c_str(), nullptr);
+            ++entries;
+            for (int file = 0; file < 99; ++file) {
+                const std::string path = inner + "\\file" + std::to_string(file) + ".dat";
+                HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+                ++entries;
+            }
+        }
+    }
+    return entries;
+}
+
+void RemoveTree(const std::string& root) {
+    std::string from = root;
+    from.push_back('\0');  // the list ends with an empty name
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NO_UI;
+    ::SHFileOperationA(&operation);
+}
+
+// A list of `items` file and folder items (half each) that match nothing in the tree.
+void FillList(CThreatList& list, int items) {
+    list.Clear();
+    auto record = std::make_unique<CThreatRecord>();
+    record->name = "Bench";
+    for (int i = 0; i < items / 2; ++i) {
+        auto file = std::make_unique<CFileItem>();
+        file->name = "evil" + std::to_string(i) + ".exe";
+        file->path = "C:\\Program Files\\Vendor" + std::to_string(i);
+        record->files.push_back(std::move(file));
+        auto folder = std::make_unique<CFolderItem>();
+        folder->name = "Toolbar" + std::to_string(i);
+        folder->path = "";
+        record->folders.push_back(std::move(folder));
+    }
+    list.records.push_back(std::move(record));
+}
+
+struct Receiver {
+    CScanEventReceiver gate;
+    long progress = 0;
+    bool done = false;
+};
+Receiver* g_receiver = nullptr;
+
+LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == UM_SCAN_EVENT && g_receiver != nullptr) {
+        if (const auto event = CScanEventReceiver::Take(lParam)) {
+            if (event->kind == EventProgress) ++g_receiver->progress;
+            if (event->kind == EventPhaseDone) g_receiver->done = true;
+        }
+        g_receiver->gate.Release();
+        return 0;
+    }
+    return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Runs the folder worker over `root` and returns entries per second.
+double TimeFolderWorker(const std::string& root, int items, long& entries) {
+    CThreatList list;
+    FillList(list, items);
+    ScanChoices choices;
+    std::string lastFolder = root;
+    HWND window = ::CreateWindowExA(0, "VorlundWalkBench", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    ::GetModuleHandleA(nullptr), nullptr);
+    Receiver receiver;
+    receiver.gate.Open(window);
+    g_receiver = &receiver;
+    double seconds = 0;
+    {
+        CScanThread thread;
+        thread.Create();
+        thread.SetOwner({window, &list, &choices, &lastFolder, receiver.gate.Target()});
+        const double start = Seconds();
+        ::PostThreadMessageA(thread.ThreadId(), UM_SCAN_FOLDER, 0, 0);
+        MSG msg;
+        while (!receiver.done && ::GetMessageA(&msg, nullptr, 0, 0) > 0) ::DispatchMessageA(&msg);
+        seconds = Seconds() - start;
+        thread.Quit();
+        thread.Join(INFINITE);
+        thread.ShutdownWorkers();
+        ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+    receiver.gate.DiscardPending();
+    g_receiver = nullptr;
+    ::DestroyWindow(window);
+    entries = receiver.progress;
+    return static_cast<double>(entries) / seconds;
+}
+
+void NoRoutine(CScanWorker&) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string base;
+    if (argc > 1) {
+        base = argv[1];
+    } else {
+        char temp[MAX_PATH];
+        ::GetTempPathA(sizeof(temp), temp);
+        base = temp;
+    }
+    if (!base.empty() && base.back() == '\\') base.pop_back();
+    const std::string root = base + "\\vorlund-walk-bench";
+    RemoveTree(root);
+
+    std::printf("building the tree in %s ...\n", root.c_str());
+    std::fflush(stdout);
+    const long built = BuildTree(root);
+
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &ReceiverProc;
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "VorlundWalkBench";
+    ::RegisterClassA(&windowClass);
+
+    // Bare enumeration: the same walk, no events, no comparisons.
+    CScanWorker idle(&NoRoutine);
+    idle.stopped = 0;
+    long bare = 0;
+    const double start = Seconds();
+    WalkDirectoryTree(ListPattern(root), idle, [&](const DirectoryEntry&) { ++bare; });
+    const double bareSeconds = Seconds() - start;
+    idle.stopped = 1;
+
+    long with10 = 0;
+    long with10000 = 0;
+    const double rate10 = TimeFolderWorker(root, 10, with10);
+    const double rate10000 = TimeFolderWorker(root, 10000, with10000);
+
+    std::printf("tree: %ld entries built\n", built);
+    std::printf("bare enumeration:        %ld entries, %.0f entries/s\n", bare, bare / bareSeconds);
+    std::printf("walk, 10 items:          %ld entries, %.0f entries/s\n", with10, rate10);
+    std::printf("walk, 10,000 items:      %ld entries, %.0f entries/s\n", with10000, rate10000);
+    RemoveTree(root);
+    return 0;
+}

@@ -1,0 +1,113 @@
+#include "scan/RegistryScan.h"
+
+#include <windows.h>
+
+#include "platform/Text.h"
+#include "platform/UniqueHandle.h"
+#include "scan/ScanWorker.h"
+
+namespace {
+
+struct RootName {
+    const char* name;
+    HKEY root;
+};
+
+// In the order of the search for a name that is none of them.
+const RootName kRoots[] = {
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+    {"HKEY_USERS", HKEY_USERS},
+    {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+};
+
+// The root `main` names, or null when it names none.
+const RootName* FindRoot(const std::string& main) {
+    for (const RootName& root : kRoots) {
+        if (platform::EqualsNoCase(main, root.name)) return &root;
+    }
+    return nullptr;
+}
+
+bool KeyOpens(HKEY root, const std::string& path) {
+    platform::UniqueRegKey key;
+    return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS;
+}
+
+bool ValueReads(HKEY root, const std::string& sub, const std::string& value) {
+    platform::UniqueRegKey key;
+    if (::RegOpenKeyExA(root, sub.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS) return false;
+    BYTE data[260] = {};
+    DWORD size = sizeof(data);
+    return ::RegQueryValueExA(key.Get(), value.c_str(), nullptr, nullptr, data, &size) == ERROR_SUCCESS;
+}
+
+// Tests every item of one kind; the item types share main, sub, value and found.
+template <class Item, class Test>
+bool CheckItems(CScanWorker& worker, int32_t category,
+                std::vector<std::unique_ptr<Item>> CThreatRecord::*items, Test&& test) {
+    for (const auto& record : worker.threats->records) {
+        if (worker.ShouldStop()) return false;
+        record->status = "Scanning";
+        for (const auto& item : (*record).*items) {
+            if (worker.ShouldStop()) return false;
+            const std::string text = platform::Format("%s\\%s\\%s", item->main.c_str(), item->sub.c_str(),
+                                                      item->value.c_str());
+            if (!worker.Report(CScanEvent(EventProgress, category, record->name, text, item->main, item->sub,
+                                          item->value))) {
+                return false;
+            }
+            if (test(*item)) {
+                record->status = "Found";
+                item->found = 1;
+                if (!worker.Report(CScanEvent(EventFinding, category, record->name, text, item->main, item->sub,
+                                              item->value))) {
+                    return false;
+                }
+            } else {
+                record->status = "Not Found";
+                item->found = 0;
+            }
+            worker.Pause();
+        }
+    }
+    return !worker.ShouldStop();
+}
+
+}  // namespace
+
+bool RegistryKeyExists(std::string& main, std::string sub, std::string value) {
+    const std::string path = sub + "\\" + value;
+    if (const RootName* root = FindRoot(main)) return KeyOpens(root->root, path);
+    for (const RootName& root : kRoots) {
+        if (KeyOpens(root.root, path)) {
+            main = root.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RegistryValueExists(std::string main, std::string sub, std::string value) {
+    if (const RootName* root = FindRoot(main)) return ValueReads(root->root, sub, value);
+    for (const RootName& root : kRoots) {
+        if (ValueReads(root.root, sub, value)) return true;
+    }
+    return false;
+}
+
+void RegistryScanRoutine(CScanWorker& worker) {
+    if (worker.threats == nullptr) return;
+    if (!CheckItems(worker, CatRegKey, &CThreatRecord::regKeys,
+                    [](CRegKeyItem& item) { return RegistryKeyExists(item.main, item.sub, item.value); })) {
+        return;
+    }
+    if (!worker.Report(CScanEvent(EventPhaseDone, CatRegKey))) return;
+    if (!CheckItems(worker, CatRegValue, &CThreatRecord::regValues,
+                    [](const CRegValueItem& item) { return RegistryValueExists(item.main, item.sub, item.value); })) {
+        return;
+    }
+    if (!worker.Report(CScanEvent(EventPhaseDone, CatRegValue))) return;
+    worker.FinishRun();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Private messages of the scan. All carry wParam 0; lParam is 0 unless said.
+// Values are WM_USER (0x0400) + n, fixed because windows of other units post
+// and receive them.
+
+// scan workers -> the receiver of scan events (a window); lParam is a heap
+// CScanEvent that the receiver takes over (see ScanReceiver.h).
+inline constexpr unsigned UM_SCAN_EVENT = 0x0405;     // WM_USER + 5
+
+// Start requests, posted with PostThreadMessageA to CScanThread::ThreadId().
+inline constexpr unsigned UM_SCAN_COOKIES = 0x0406;   // WM_USER + 6
+inline constexpr unsigned UM_SCAN_FILES = 0x0407;     // WM_USER + 7
+inline constexpr unsigned UM_SCAN_REGISTRY = 0x0408;  // WM_USER + 8
+inline constexpr unsigned UM_SCAN_DRIVES = 0x0409;    // WM_USER + 9
+inline constexpr unsigned UM_SCAN_FOLDER = 0x040B;    // WM_USER + 11
+
+// To the main window: the scan is over (last phase done, or stopped).
+inline constexpr unsigned UM_SCAN_FINISHED = 0x040C;  // WM_USER + 12

@@ -1,0 +1,131 @@
+#include "scan/ScanThread.h"
+
+#include "platform/Text.h"
+#include "scan/CookieScan.h"
+#include "scan/FileScan.h"
+#include "scan/RegistryScan.h"
+#include "scan/ScanMessages.h"
+#include "scan/TreeScan.h"
+
+const ThreadMessageEntry<CScanThread> CScanThread::kMessages[] = {
+    {UM_SCAN_COOKIES, &CScanThread::OnScanCookies},
+    {UM_SCAN_FILES, &CScanThread::OnScanFiles},
+    {UM_SCAN_REGISTRY, &CScanThread::OnScanRegistry},
+    {UM_SCAN_DRIVES, &CScanThread::OnScanDrives},
+    {UM_SCAN_FOLDER, &CScanThread::OnScanFolder},
+};
+
+void RemoveSystemDrive(std::string& driveList) { platform::ReplaceAll(driveList, SystemDriveRoot() + " ", ""); }
+
+CScanThread::CScanThread()
+    : registryWorker(std::make_unique<CScanWorker>(&RegistryScanRoutine)),
+      cookieWorker(std::make_unique<CScanWorker>(&CookieScanRoutine)),
+      fileWorker(std::make_unique<CScanWorker>(&FileScanRoutine)),
+      folderWorker(std::make_unique<CPathScanWorker>(&FolderScanRoutine)),
+      driveWorker(std::make_unique<CPathScanWorker>(&DriveScanRoutine)) {}
+
+CScanThread::~CScanThread() {
+    // The handlers use the workers: the thread ends first. Its handlers wait
+    // only briefly (a start waits at most a few seconds for a previous run).
+    Quit();
+    Join(INFINITE);
+    EndWorkers();
+}
+
+void CScanThread::SetOwner(const ScanOwner& owner) {
+    std::lock_guard<std::mutex> lock(ownerLock_);
+    owner_ = owner;
+    hasOwner_ = true;
+}
+
+bool CScanThread::CurrentOwner(ScanOwner& owner) const {
+    std::lock_guard<std::mutex> lock(ownerLock_);
+    if (!hasOwner_) return false;
+    owner = owner_;
+    return true;
+}
+
+bool CScanThread::IsScanning() const {
+    for (const CScanWorker* worker : {registryWorker.get(), cookieWorker.get(), fileWorker.get(),
+                                      static_cast<CScanWorker*>(folderWorker.get()),
+                                      static_cast<CScanWorker*>(driveWorker.get())}) {
+        if (worker != nullptr && worker->IsRunning()) return true;
+    }
+    return false;
+}
+
+void CScanThread::StopScan() {
+    for (CScanWorker* worker : {registryWorker.get(), cookieWorker.get(), fileWorker.get(),
+                                static_cast<CScanWorker*>(folderWorker.get()),
+                                static_cast<CScanWorker*>(driveWorker.get())}) {
+        if (worker != nullptr && worker->IsRunning()) worker->Stop();
+    }
+    ScanOwner owner;
+    if (CurrentOwner(owner) && owner.window != nullptr) ::PostMessageA(owner.window, UM_SCAN_FINISHED, 0, 0);
+}
+
+bool CScanThread::EndWorkers() {
+    // Stop them all first, so they end side by side within one wait.
+    for (CScanWorker* worker : {registryWorker.get(), cookieWorker.get(), fileWorker.get(),
+                                static_cast<CScanWorker*>(folderWorker.get()),
+                                static_cast<CScanWorker*>(driveWorker.get())}) {
+        if (worker != nullptr) worker->Stop();
+    }
+    const DWORD start = ::GetTickCount();
+    bool allEnded = true;
+    for (auto* slot : {&registryWorker, &cookieWorker, &fileWorker}) {
+        const DWORD spent = ::GetTickCount() - start;
+        if (*slot && !(*slot)->Shutdown(spent < kShutdownWaitMs ? kShutdownWaitMs - spent : 0)) {
+            slot->release();  // still running: left alive, never freed under its thread
+            allEnded = false;
+        }
+    }
+    for (auto* slot : {&folderWorker, &driveWorker}) {
+        const DWORD spent = ::GetTickCount() - start;
+        if (*slot && !(*slot)->Shutdown(spent < kShutdownWaitMs ? kShutdownWaitMs - spent : 0)) {
+            slot->release();
+            allEnded = false;
+        }
+    }
+    return allEnded;
+}
+
+bool CScanThread::ShutdownWorkers() {
+    const bool allEnded = EndWorkers();
+    ::PostQuitMessage(0);
+    return allEnded;
+}
+
+bool CScanThread::OnThreadMessage(const MSG& msg) { return DispatchThreadMessage(*this, kMessages, msg); }
+
+void CScanThread::OnScanCookies(WPARAM, LPARAM) {
+    ScanOwner owner;
+    if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanCookies || !cookieWorker) return;
+    cookieWorker->Start({owner.threats, owner.receiver, {}});
+}
+
+void CScanThread::OnScanFiles(WPARAM, LPARAM) {
+    ScanOwner owner;
+    if (!CurrentOwner(owner) || !fileWorker) return;
+    // A drive phase later in this scan leaves out the drive the file phase searched.
+    if (owner.choices != nullptr) RemoveSystemDrive(owner.choices->driveList);
+    fileWorker->Start({owner.threats, owner.receiver, {}});
+}
+
+void CScanThread::OnScanRegistry(WPARAM, LPARAM) {
+    ScanOwner owner;
+    if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanRegistry || !registryWorker) return;
+    registryWorker->Start({owner.threats, owner.receiver, {}});
+}
+
+void CScanThread::OnScanDrives(WPARAM, LPARAM) {
+    ScanOwner owner;
+    if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanDrives || !driveWorker) return;
+    driveWorker->Start({owner.threats, owner.receiver, owner.choices->driveList});
+}
+
+void CScanThread::OnScanFolder(WPARAM, LPARAM) {
+    ScanOwner owner;
+    if (!CurrentOwner(owner) || !folderWorker) return;
+    folderWorker->Start({owner.threats, owner.receiver, owner.lastFolder != nullptr ? *owner.lastFolder : ""});
+}

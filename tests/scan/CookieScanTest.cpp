@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/Text.h"
+#include "scan/CookieScan.h"
+#include "scan/ScanMessages.h"
+#include "scan/ScanTestKit.h"
+#include "support/Scratch.h"
+
+namespace {
+
+using scan_test::ScanRig;
+
+// Cookie files written into the user's real cookie folder, removed again.
+class ScratchCookies {
+public:
+    ScratchCookies() {
+        if (!CookieFolder(folder_)) return;
+        createdFolder_ = ::GetFileAttributesA(folder_.c_str()) == INVALID_FILE_ATTRIBUTES;
+        testing_support::MakeFolders(folder_);
+    }
+    ~ScratchCookies() {
+        for (const std::string& path : files_) ::DeleteFileA(path.c_str());
+        testing_support::RemoveTree(folder_ + "\\zqtestsub");
+        if (createdFolder_) ::RemoveDirectoryA(folder_.c_str());
+    }
+    const std::string& Folder() const { return folder_; }
+    std::string Write(const std::string& relative) {
+        if (relative.find('\\') != std::string::npos) {
+            testing_support::MakeFolders(folder_ + "\\" + relative.substr(0, relative.rfind('\\')));
+        }
+        const std::string path = folder_ + "\\" + relative;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file) std::fclose(file);
+        files_.push_back(path);
+        return path;
+    }
+
+private:
+    std::string folder_;
+    bool createdFolder_ = false;
+    std::vector<std::string> files_;
+};
+
+TEST(CookieWorker, ReportsEveryFileThatHoldsACookieItemsSearchText) {
+    ScratchCookies cookies;
+    ASSERT_FALSE(cookies.Folder().empty());
+    const std::string match = platform::ToLower(cookies.Write("zqtest@Cool-Search.CoolSearch[1].txt"));
+    const std::string other = platform::ToLower(cookies.Write("zqtest@other[1].txt"));
+    cookies.Write("zqtestsub\\zqtest@coolsearch.txt");  // below the folder: never examined
+
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList("<NA><SW NAME=\"Cool Search\"><COOKIES><COOKIE NAME=\"c OOL search\"/>"
+                                    "</COOKIES></SW><SW NAME=\"NoCookies\"/></NA>",
+                                    rig.list));
+    rig.choices.scanCookies = 1;
+    ASSERT_TRUE(rig.RunChained(UM_SCAN_COOKIES));
+
+    // Events grouped by file; files of others than this test are left out.
+    std::map<std::string, std::vector<std::string>> byFile;
+    for (const std::string& line : rig.recorder.lines) {
+        const std::string path = line.substr(line.rfind('|') + 1);
+        if (path.find("zqtest") != std::string::npos) byFile[path].push_back(line.substr(0, line.rfind('|')));
+    }
+    const std::map<std::string, std::vector<std::string>> expected = {
+        // the item and the extra item named after the threat both match: two findings
+        {match, {"Progress Cookie|Cool Search", "Finding Cookie|Cool Search", "Progress Cookie|Cool Search",
+                 "Finding Cookie|Cool Search"}},
+        {other, {"Progress Cookie|Cool Search", "Progress Cookie|Cool Search"}},
+    };
+    EXPECT_EQ(byFile, expected);
+    EXPECT_EQ(rig.recorder.lines.back(), "PhaseDone Cookie||");
+    EXPECT_EQ(rig.list.records[0]->status, "Found");
+    EXPECT_EQ(rig.list.records[1]->status, "Not scanned");
+}
+
+TEST(CookieWorker, SearchTextIsLowerCaseWithoutBlanks) {
+    EXPECT_EQ(CookieSearchText("Cool Search"), "coolsearch");
+    EXPECT_EQ(CookieSearchText("   "), "");
+    EXPECT_EQ(CookieSearchText(""), "");
+}
+
+TEST(CookieWorker, WithoutACookieFolderNoFileIsListed) {
+    CScanWorker worker([](CScanWorker&) {});
+    worker.stopped = 0;
+    EXPECT_TRUE(ListCookieFiles("", worker).empty());
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "scan/ScanMessages.h"
+#include "scan/ScanTestKit.h"
+
+namespace {
+
+using scan_test::PumpUntil;
+using scan_test::ScanRig;
+
+// A list whose registry pass lasts a while: `keys` absent keys, 50 ms each.
+std::string SlowRegistryList(int keys) {
+    std::string xml = "<NA><SW NAME=\"Slow\"><REGISTRY><KEYS>";
+    for (int i = 0; i < keys; ++i) {
+        xml += "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\\VorlundScanTest\" VALUE=\"none" +
+               std::to_string(i) + "\"/>";
+    }
+    return xml + "</KEYS></REGISTRY></SW></NA>";
+}
+
+void PumpFor(DWORD ms) { PumpUntil([] { return false; }, ms); }
+
+// Starts the registry worker while the receiver holds its first event, so
+// that the worker waits in its second report.
+bool StartBlockedRegistryScan(ScanRig& rig) {
+    if (!scan_test::LoadList(SlowRegistryList(5), rig.list)) return false;
+    rig.choices.scanRegistry = 1;
+    rig.Own();
+    rig.recorder.Hold();
+    rig.Post(UM_SCAN_REGISTRY);
+    return PumpUntil([&] { return rig.recorder.held.size() == 1; });
+}
+
+bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(40), rig.list));
+    rig.choices.scanRegistry = 1;
+    rig.choices.scanCookies = 1;
+    rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.Post(UM_SCAN_REGISTRY);
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.lines.size() >= 3; }));
+    rig.thread.StopScan();
+    EXPECT_FALSE(rig.thread.IsScanning());
+    const std::size_t atStop = rig.recorder.lines.size();
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.RegistryWorker().HasThread(); }));
+    PumpFor(300);
+    EXPECT_LE(rig.recorder.lines.size(), atStop + 1) << "only an event posted before the stop may still arrive";
+    EXPECT_EQ(rig.recorder.phaseDone, 0);
+    EXPECT_EQ(rig.recorder.finishedMessages, 1);
+    EXPECT_FALSE(rig.thread.IsScanning());
+    EXPECT_TRUE(Signalled(rig.recorder.FlowEvent()));
+}
+
+TEST(StopScan, WakesAWorkerBlockedOnItsReportAndLeavesTheGateOpen) {
+    ScanRig rig;
+    ASSERT_TRUE(StartBlockedRegistryScan(rig));
+    PumpFor(200);  // the worker now waits for the receiver, which does not answer
+    ASSERT_EQ(rig.recorder.held.size(), 1u);
+    EXPECT_FALSE(Signalled(rig.recorder.FlowEvent()));
+
+    rig.thread.StopScan();  // returns although the report is blocked
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.RegistryWorker().HasThread(); }))
+        << "the blocked worker woke up and ended";
+    rig.recorder.Resume();
+    PumpFor(200);
+    EXPECT_EQ(rig.recorder.lines.size(), 1u);
+    EXPECT_TRUE(Signalled(rig.recorder.FlowEvent()));
+    EXPECT_EQ(rig.recorder.finishedMessages, 1);
+}
+
+TEST(StopScan, WithNothingRunningStillFinishesTheScan) {
+    ScanRig rig;
+    rig.Own();
+    rig.thread.StopScan();
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.finishedMessages == 1; }));
+    EXPECT_FALSE(rig.thread.IsScanning());
+}
+
+TEST(StartRequest, TwoRequestsForARunningWorkerStartOneRun) {
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(3), rig.list));
+    rig.choices.scanRegistry = 1;
+    rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.Post(UM_SCAN_REGISTRY);
+    rig.Post(UM_SCAN_REGISTRY);
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.chainFinished && !rig.thread.IsScanning(); }));
+    PumpFor(300);
+    EXPECT_EQ(rig.recorder.lines.size(), 5u);  // three progress events and the two phase ends, once
+    EXPECT_EQ(rig.recorder.phaseDone, 2);
+}
+
+TEST(StartRequest, RightAfterAStopStartsAFreshWholeRun) {
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(6), rig.list));
+    rig.choices.scanRegistry = 1;
+    rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.Post(UM_SCAN_REGISTRY);
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.lines.size() >= 2; }));
+    rig.thread.StopScan();
+    rig.Post(UM_SCAN_REGISTRY);  // the stopped run may not have ended yet
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.chainFinished && !rig.thread.IsScanning(); }));
+    const std::vector<std::string>& lines = rig.recorder.lines;
+    const std::string first = "Progress RegKey|Slow|HKEY_CURRENT_USER\\Software\\VorlundScanTest\\none0";
+    const auto restart = std::find_if(lines.begin() + 1, lines.end(),
+                                      [&](const std::string& line) { return line.rfind(first, 0) == 0; });
+    ASSERT_NE(restart, lines.end());
+    EXPECT_EQ(lines.end() - restart, 8) << "six keys and both phase ends, from the first key on";
+    EXPECT_EQ(rig.recorder.phaseDone, 2);
+}
+
+TEST(StartRequest, IsIgnoredWithoutOwnerOrWhenItsChoiceIsOff) {
+    struct Case {
+        const char* what;
+        bool owned;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"no owner", false, UM_SCAN_FILES},
+        {"registry off", true, UM_SCAN_REGISTRY},
+        {"cookies off", true, UM_SCAN_COOKIES},
+        {"drives off", true, UM_SCAN_DRIVES},
+    };
+    for (const Case& c : cases) {
+        ScanRig rig;
+        rig.choices.driveList = "C:\\ end";  // listed, but the choice is off
+        if (c.owned) rig.Own();
+        rig.Post(c.message);
+        PumpFor(300);
+        EXPECT_FALSE(rig.thread.IsScanning()) << c.what;
+        EXPECT_TRUE(rig.recorder.lines.empty()) << c.what;
+    }
+}
+
+TEST(ShutdownWorkers, EndsABlockedWorkerAndRefusesLaterStarts) {
+    ScanRig rig;
+    ASSERT_TRUE(StartBlockedRegistryScan(rig));
+    EXPECT_TRUE(rig.thread.ShutdownWorkers());
+    MSG msg;
+    EXPECT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "asks the caller's loop to quit";
+    EXPECT_FALSE(rig.thread.RegistryWorker().HasThread());
+    rig.Post(UM_SCAN_REGISTRY);
+    PumpFor(300);
+    EXPECT_FALSE(rig.thread.IsScanning());
+    EXPECT_EQ(rig.recorder.held.size(), 1u);
+}
+
+TEST(ScanReceiver, DiscardingDeletesQueuedEventsAndOpensTheGate) {
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(2), rig.list));
+    rig.choices.scanRegistry = 1;
+    rig.Own();
+    rig.Post(UM_SCAN_REGISTRY);
+    // No pumping: the first event stays queued and the gate closed.
+    const DWORD start = ::GetTickCount();
+    while (Signalled(rig.recorder.FlowEvent()) && ::GetTickCount() - start < 10000) ::Sleep(5);
+    MSG msg;
+    ASSERT_TRUE(::PeekMessageA(&msg, rig.recorder.Window(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_NOREMOVE));
+    rig.thread.StopScan();
+    rig.recorder.Discard();
+    EXPECT_FALSE(::PeekMessageA(&msg, rig.recorder.Window(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_NOREMOVE));
+    EXPECT_TRUE(Signalled(rig.recorder.FlowEvent()));
+    EXPECT_TRUE(rig.recorder.lines.empty());
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// What the scan tests share: a threat list made from database text, and a
+// receiver of scan events that records them and, when asked, chains the
+// phases the way the results page does.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/ThreatList.h"
+#include "scan/ScanChoices.h"
+#include "scan/ScanEvent.h"
+#include "scan/ScanReceiver.h"
+#include "scan/ScanThread.h"
+
+namespace scan_test {
+
+// Loads `xml` (database text, scrambled and written to a scratch file first)
+// into `list`; false when it does not load.
+bool LoadList(const std::string& xml, CThreatList& list);
+
+// One event as a line: "Kind Category|threatName|displayValue", with
+// "|regMain|regSub|regName" added for the registry categories.
+std::string Describe(const CScanEvent& event);
+
+// Pumps this thread's messages until `done` holds or `timeoutMs` has passed.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+
+// Receives scan events on a message-only window of the calling thread.
+class EventRecorder {
+public:
+    EventRecorder();
+    ~EventRecorder();
+    EventRecorder(const EventRecorder&) = delete;
+    EventRecorder& operator=(const EventRecorder&) = delete;
+
+    HWND Window() const { return window_; }
+    ScanEventTarget Target() const { return receiver_.Target(); }
+    HANDLE FlowEvent() const { return receiver_.Target().flowEvent; }
+
+    // Chains phases with NextPhase and `choices`, posting to `thread`.
+    void Chain(CScanThread& thread, const ScanChoices& choices) {
+        thread_ = &thread;
+        choices_ = &choices;
+    }
+    // While held, events are kept undeleted and the flow event stays reset,
+    // as with a receiver that is busy; Resume handles them.
+    void Hold() { hold_ = true; }
+    void Resume();
+    // Stops the scan and deletes what is still queued, as a receiver does before it goes.
+    void Discard() { receiver_.DiscardPending(); }
+
+    std::vector<std::string> lines;       // every event, in arrival order
+    std::vector<std::string> statusTexts;  // shown by the chaining
+    int phaseDone = 0;
+    int finishedMessages = 0;             // UM_SCAN_FINISHED received
+    bool chainFinished = false;           // the chaining reached the end of the scan
+    std::vector<CScanEvent*> held;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Handle(CScanEvent* event);
+
+    HWND window_ = nullptr;
+    CScanEventReceiver receiver_;
+    CScanThread* thread_ = nullptr;
+    const ScanChoices* choices_ = nullptr;
+    bool hold_ = false;
+};
+
+// A scan thread whose owner is the recorder's window, with its own choices,
+// list and last folder.
+struct ScanRig {
+    ScanRig();
+    ~ScanRig();
+    // Sets the owner from the fields below; call after filling them.
+    void Own();
+    // Posts a start request to the scan thread.
+    void Post(unsigned message) const;
+    // Runs a chained scan from `first` to its end; false when it did not end in time.
+    bool RunChained(unsigned first);
+
+    CThreatList list;
+    ScanChoices choices;
+    std::string lastFolder;
+    EventRecorder recorder;
+    CScanThread thread;
+};
+
+}  // namespace scan_test
