@@ -1,0 +1,226 @@
+#include "results/ResultsPage.h"
+
+#include <commctrl.h>
+
+#include <memory>
+
+#include "platform/Text.h"
+#include "resource.h"
+#include "scan/ScanChain.h"
+#include "scan/ScanEvent.h"
+#include "scan/ScanMessages.h"
+
+namespace {
+
+// Accepted and ignored; nothing in the program sends it.
+constexpr UINT kIgnoredMessage = WM_USER + 10;
+
+const char kIdleStatus[] = " Scanning...";
+const char kIdleProgress[] = ".....";
+
+// The category text of a finding's row; null for categories that get no row.
+const char* CategoryText(int32_t category) {
+    switch (category) {
+        case CatRegKey: return "RegKey";
+        case CatRegValue: return "RegValue";
+        case CatFile: return "File";
+        case CatFolder: return "Folder";
+        case CatCookie: return "Cookie";
+        case CatProcess: return "Process";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+const framework::MessageEntry<CResultsPage> CResultsPage::kMessages[] = {
+    {UM_SCAN_EVENT, &CResultsPage::OnScanEvent},
+    {kIgnoredMessage, &CResultsPage::OnIgnored},
+};
+
+bool CResultsPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    return framework::RouteMessage(this, kMessages, message, wParam, lParam, result) ||
+           CDialog::OnMessage(message, wParam, lParam, result);
+}
+
+CResultsPage::CResultsPage(HWND owner, DWORD scanThreadId, const ScanChoices& choices)
+    : CDialog(IDD_RESULTS_PAGE),
+      owner_(owner),
+      scanThreadId_(scanThreadId),
+      choices_(choices),
+      statusLine_(0xC3D3D2, 0x000000, 23),
+      countLine_(0xC3D3D2, 0x000000, 20),
+      progressLine_(0x3E5654, 0x69AAE6, 13) {}
+
+BOOL CResultsPage::OnInitDialog() {
+    statusLine_.Attach(Handle(), IDC_STATUS_LINE);
+    countLine_.Attach(Handle(), IDC_COUNT_LINE);
+    progressLine_.Attach(Handle(), IDC_PROGRESS_LINE);
+    list_.Attach(Handle(), IDC_RESULTS_LIST);
+    statusLine_.SetBackColor(0xF9B19F);
+    statusLine_.SetForeColor(0x000000);
+
+    SetupList();
+
+    SetLine(IDC_COUNT_LINE, "  Adware Infections found:  0");
+    SetLine(IDC_STATUS_LINE, kIdleStatus);
+    SetLine(IDC_PROGRESS_LINE, kIdleProgress);
+
+    receiver_.Open(Handle());
+    return TRUE;
+}
+
+void CResultsPage::SetupList() {
+    const HWND list = list_.Handle();
+    listFont_.Reset(platform::MakeFont("Arial", 12, FW_NORMAL));
+    ::SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.Get()), TRUE);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT | LVS_EX_INFOTIP);
+    ListView_SetBkColor(list, kCellBackground);
+
+    RECT client{};
+    ::GetWindowRect(list, &client);
+    const int w = (client.right - client.left) - 2;
+    const int widths[3] = {15 * w / 64, 12 * w / 64, 20 * w / 64};
+    struct Column {
+        const char* title;
+        int format;
+        int width;
+    } const columns[] = {
+        {"Spyware", LVCFMT_LEFT, widths[0]},
+        {"Category", LVCFMT_CENTER, widths[1]},
+        {"Value", LVCFMT_LEFT, widths[2]},
+        {"Status", LVCFMT_CENTER, w - (widths[0] + widths[1] + widths[2]) - 2},
+    };
+    for (int i = 0; i < 4; ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
+        column.pszText = const_cast<char*>(columns[i].title);
+        column.fmt = columns[i].format;
+        column.cx = columns[i].width;
+        ::SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+    }
+
+    // The header's images double as its check boxes: 1 = the unchecked box on column 0.
+    headerImages_.Reset(::ImageList_LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_HEADER_CHECKS), 16,
+                                               3, RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    const HWND header = ListView_GetHeader(list);
+    Header_SetImageList(header, headerImages_.Get());
+    for (int i = 0; i < 4; ++i) {
+        HDITEMA item{};
+        item.mask = HDI_FORMAT | HDI_IMAGE;
+        ::SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        item.fmt |= HDF_IMAGE;
+        item.iImage = i == 0 ? 1 : 0;
+        ::SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+    for (int i = 0; i < 4; ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_FMT;
+        column.fmt = columns[i].format;
+        ::SendMessageA(list, LVM_SETCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+void CResultsPage::SetLine(int id, const std::string& text) { ::SetDlgItemTextA(Handle(), id, text.c_str()); }
+
+std::string CResultsPage::LineText(int id) const {
+    char text[1024] = "";
+    ::GetDlgItemTextA(Handle(), id, text, sizeof(text));
+    return text;
+}
+
+void CResultsPage::ShowCount() {
+    SetLine(IDC_COUNT_LINE, platform::Format("  Spyware Infections found:  %d", findings_));
+}
+
+void CResultsPage::ResetResults() {
+    findings_ = 0;
+    SetLine(IDC_COUNT_LINE, "  Spyware Infections found:  0");
+    SetLine(IDC_STATUS_LINE, kIdleStatus);
+    SetLine(IDC_PROGRESS_LINE, kIdleProgress);
+    list_.DeleteAllRows();
+}
+
+LRESULT CResultsPage::OnIgnored(WPARAM, LPARAM) { return 0; }
+
+LRESULT CResultsPage::OnScanEvent(WPARAM, LPARAM lParam) {
+    const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(lParam);
+    if (event) {
+        switch (event->kind) {
+            case EventProgress:
+                SetLine(IDC_PROGRESS_LINE, event->displayValue);
+                break;
+            case EventFinding:
+                AddFinding(*event);
+                break;
+            case EventPhaseDone:
+                EndPhase(*event);
+                break;
+            default:
+                break;
+        }
+    }
+    receiver_.Release();
+    return 0;
+}
+
+void CResultsPage::AddFinding(const CScanEvent& event) {
+    if (const char* category = CategoryText(event.category)) {
+        const bool cookie = event.category == CatCookie;
+        // The list is not painted while the row is filled, so a long scan
+        // shows each row once, complete.
+        ::SendMessageA(list_.Handle(), WM_SETREDRAW, FALSE, 0);
+        const int row = findings_;
+        list_.InsertRow(row, event.threatName, kRowText, kCellBackground);
+        list_.SetCellCheck(row, 0, 1);
+        list_.SetCellText(row, 1, category, kRowText, kCellBackground);
+        list_.SetCellText(row, 2, event.displayValue.c_str(), kRowText, kCellBackground);
+        list_.SetCellText(row, 3, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk,
+                          kCellBackground);
+        ::SendMessageA(list_.Handle(), WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(list_.Handle(), nullptr, FALSE);
+    }
+    ++findings_;
+    ShowCount();
+    SetLine(IDC_PROGRESS_LINE, event.displayValue);
+}
+
+void CResultsPage::EndPhase(const CScanEvent& event) {
+    const PhaseStep step = NextPhase(event.category, choices_);
+    SetLine(IDC_PROGRESS_LINE, step.statusText);
+    if (step.nextMessage == UM_SCAN_FINISHED) {
+        ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
+    } else if (step.nextMessage != 0) {
+        ::PostThreadMessageA(scanThreadId_, step.nextMessage, 0, 0);
+    }
+    ShowCount();
+}
+
+std::vector<CRowSnapshot> CResultsPage::CollectRows() const {
+    std::vector<CRowSnapshot> rows;
+    const int count = list_.RowCount();
+    rows.reserve(static_cast<std::size_t>(count));
+    char text[1024];
+    for (int i = 0; i < count; ++i) {
+        CRowSnapshot row;
+        std::string* const fields[4] = {&row.name, &row.category, &row.value, &row.status};
+        for (int column = 0; column < 4; ++column) {
+            text[0] = '\0';
+            ListView_GetItemText(list_.Handle(), i, column, text, sizeof(text));
+            *fields[column] = text;
+        }
+        row.row = i;
+        row.checked = list_.GetCellCheck(i, 0);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void CResultsPage::UpdateRowStatus(const CRowSnapshot& snapshot) {
+    if (snapshot.row < 0 || snapshot.row >= list_.RowCount()) return;
+    ::SendMessageA(list_.Handle(), WM_SETREDRAW, FALSE, 0);
+    list_.SetCellCheck(snapshot.row, 0, snapshot.checked);
+    list_.SetCellText(snapshot.row, 3, snapshot.status.c_str(), kStatusColor, kCellBackground);
+    ::SendMessageA(list_.Handle(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.Handle(), nullptr, FALSE);
+}

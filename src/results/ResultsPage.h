@@ -1,0 +1,81 @@
+#pragma once
+// The results page: the child dialog of the main window's page frame that
+// receives the scan events one at a time, turns every finding into a checked
+// row, keeps the finding counter and three text lines up to date, and after
+// each phase asks the scan thread for the next one or tells its owner that
+// the scan is over. Removal and backup read the rows back as snapshots.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/CheckListCtrl.h"
+#include "controls/ColorEdit.h"
+#include "framework/Dialog.h"
+#include "platform/Gdi.h"
+#include "results/RowSnapshot.h"
+#include "scan/ScanChoices.h"
+#include "scan/ScanReceiver.h"
+
+class CScanEvent;
+
+class CResultsPage : public framework::CDialog {
+public:
+    static constexpr COLORREF kRowText = 0x3E5654;
+    static constexpr COLORREF kHighRisk = 0x0000FF;
+    static constexpr COLORREF kStatusColor = 0x007D00;
+    static constexpr COLORREF kCellBackground = 0xFFFFFF;
+
+    // `owner` receives UM_SCAN_FINISHED; start requests go to the thread
+    // `scanThreadId`; `choices` are the ones the last CollectChoices stored.
+    // `choices` must outlive the page.
+    CResultsPage(HWND owner, DWORD scanThreadId, const ScanChoices& choices);
+
+    // Where the scan workers report (valid once the page's window exists).
+    ScanEventTarget EventTarget() const { return receiver_.Target(); }
+
+    // Empties the list and returns the three lines to their idle texts.
+    void ResetResults();
+    // A snapshot of every row, in list order.
+    std::vector<CRowSnapshot> CollectRows() const;
+    // Writes a snapshot's check mark and status back to its row; nothing for
+    // a row index at or beyond the row count.
+    void UpdateRowStatus(const CRowSnapshot& snapshot);
+
+    int RowCount() const { return list_.RowCount(); }
+    int FindingCount() const { return findings_; }
+    CCheckListCtrl& List() { return list_; }
+    std::string LineText(int id) const;
+
+    // Opens the gate and deletes every event still queued (before the window
+    // goes, once the scan has been stopped).
+    void DiscardPendingEvents() const { receiver_.DiscardPending(); }
+
+private:
+    BOOL OnInitDialog() override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    LRESULT OnScanEvent(WPARAM wParam, LPARAM lParam);
+    LRESULT OnIgnored(WPARAM wParam, LPARAM lParam);
+
+    void SetupList();
+    void AddFinding(const CScanEvent& event);
+    void EndPhase(const CScanEvent& event);
+    void SetLine(int id, const std::string& text);
+    void ShowCount();
+
+    HWND owner_;
+    DWORD scanThreadId_;
+    const ScanChoices& choices_;
+    int findings_ = 0;
+
+    CColorLabel statusLine_;
+    CColorLabel countLine_;
+    CColorLabel progressLine_;
+    CCheckListCtrl list_;
+    platform::UniqueFont listFont_;
+    platform::UniqueImageList headerImages_;
+    CScanEventReceiver receiver_;
+
+    static const framework::MessageEntry<CResultsPage> kMessages[];
+};
