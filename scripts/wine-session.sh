@@ -56,6 +56,10 @@ wine_session_begin() {
     wineserver -w
   fi
   wineserver -p >/dev/null 2>&1 || true
+  # Start the prefix's services now, detached from our output: started by the
+  # first test instead, they would inherit ctest's output pipe and keep it
+  # open, so ctest would wait for them until the session ends.
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   # The z: drive would expose the whole Linux file system to the program.
   rm -f "$WINEPREFIX/dosdevices/z:"
   ln -sfn "$build_dir" "$WINEPREFIX/dosdevices/b:"
