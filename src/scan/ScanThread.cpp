@@ -45,48 +45,51 @@ bool CScanThread::CurrentOwner(ScanOwner& owner) const {
     return true;
 }
 
+std::array<CScanWorker*, 5> CScanThread::WorkersInOrder() const {
+    return {registryWorker.get(), cookieWorker.get(), fileWorker.get(), folderWorker.get(), driveWorker.get()};
+}
+
 bool CScanThread::IsScanning() const {
-    for (const CScanWorker* worker : {registryWorker.get(), cookieWorker.get(), fileWorker.get(),
-                                      static_cast<CScanWorker*>(folderWorker.get()),
-                                      static_cast<CScanWorker*>(driveWorker.get())}) {
+    for (const CScanWorker* worker : WorkersInOrder()) {
         if (worker != nullptr && worker->IsRunning()) return true;
     }
     return false;
 }
 
 void CScanThread::StopScan() {
-    for (CScanWorker* worker : {registryWorker.get(), cookieWorker.get(), fileWorker.get(),
-                                static_cast<CScanWorker*>(folderWorker.get()),
-                                static_cast<CScanWorker*>(driveWorker.get())}) {
+    for (CScanWorker* worker : WorkersInOrder()) {
         if (worker != nullptr && worker->IsRunning()) worker->Stop();
     }
     ScanOwner owner;
     if (CurrentOwner(owner) && owner.window != nullptr) ::PostMessageA(owner.window, UM_SCAN_FINISHED, 0, 0);
 }
 
+namespace {
+
+// Waits for one worker within what is left of the shared time; a worker that
+// does not end is let go of (never freed under its running thread).
+template <class Worker>
+bool EndWorker(std::unique_ptr<Worker>& worker, DWORD start, DWORD limitMs) {
+    if (!worker) return true;
+    const DWORD spent = ::GetTickCount() - start;
+    if (worker->Shutdown(spent < limitMs ? limitMs - spent : 0)) return true;
+    worker.release();
+    return false;
+}
+
+}  // namespace
+
 bool CScanThread::EndWorkers() {
     // Stop them all first, so they end side by side within one wait.
-    for (CScanWorker* worker : {registryWorker.get(), cookieWorker.get(), fileWorker.get(),
-                                static_cast<CScanWorker*>(folderWorker.get()),
-                                static_cast<CScanWorker*>(driveWorker.get())}) {
+    for (CScanWorker* worker : WorkersInOrder()) {
         if (worker != nullptr) worker->Stop();
     }
     const DWORD start = ::GetTickCount();
-    bool allEnded = true;
-    for (auto* slot : {&registryWorker, &cookieWorker, &fileWorker}) {
-        const DWORD spent = ::GetTickCount() - start;
-        if (*slot && !(*slot)->Shutdown(spent < kShutdownWaitMs ? kShutdownWaitMs - spent : 0)) {
-            slot->release();  // still running: left alive, never freed under its thread
-            allEnded = false;
-        }
-    }
-    for (auto* slot : {&folderWorker, &driveWorker}) {
-        const DWORD spent = ::GetTickCount() - start;
-        if (*slot && !(*slot)->Shutdown(spent < kShutdownWaitMs ? kShutdownWaitMs - spent : 0)) {
-            slot->release();
-            allEnded = false;
-        }
-    }
+    bool allEnded = EndWorker(registryWorker, start, kShutdownWaitMs);
+    allEnded = EndWorker(cookieWorker, start, kShutdownWaitMs) && allEnded;
+    allEnded = EndWorker(fileWorker, start, kShutdownWaitMs) && allEnded;
+    allEnded = EndWorker(folderWorker, start, kShutdownWaitMs) && allEnded;
+    allEnded = EndWorker(driveWorker, start, kShutdownWaitMs) && allEnded;
     return allEnded;
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +71,8 @@ private:
     bool CurrentOwner(ScanOwner& owner) const;
     // Ends the workers; true when all have ended. Leaves those that have not.
     bool EndWorkers();
+    // Registry, cookie, file, folder, drive worker; null for one let go of.
+    std::array<CScanWorker*, 5> WorkersInOrder() const;
 
     static const ThreadMessageEntry<CScanThread> kMessages[];
 

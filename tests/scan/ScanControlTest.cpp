@@ -22,6 +22,16 @@ std::string SlowRegistryList(int keys) {
 
 void PumpFor(DWORD ms) { PumpUntil([] { return false; }, ms); }
 
+// Starts a registry scan over `keys` absent keys whose phases the recorder chains.
+bool StartChainedRegistryScan(ScanRig& rig, int keys) {
+    if (!scan_test::LoadList(SlowRegistryList(keys), rig.list)) return false;
+    rig.choices.scanRegistry = 1;
+    rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.Post(UM_SCAN_REGISTRY);
+    return true;
+}
+
 // Starts the registry worker while the receiver holds its first event, so
 // that the worker waits in its second report.
 bool StartBlockedRegistryScan(ScanRig& rig) {
@@ -37,12 +47,8 @@ bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OB
 
 TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
     ScanRig rig;
-    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(40), rig.list));
-    rig.choices.scanRegistry = 1;
     rig.choices.scanCookies = 1;
-    rig.recorder.Chain(rig.thread, rig.choices);
-    rig.Own();
-    rig.Post(UM_SCAN_REGISTRY);
+    ASSERT_TRUE(StartChainedRegistryScan(rig, 40));
     ASSERT_TRUE(PumpUntil([&] { return rig.recorder.lines.size() >= 3; }));
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
@@ -83,11 +89,7 @@ TEST(StopScan, WithNothingRunningStillFinishesTheScan) {
 
 TEST(StartRequest, TwoRequestsForARunningWorkerStartOneRun) {
     ScanRig rig;
-    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(3), rig.list));
-    rig.choices.scanRegistry = 1;
-    rig.recorder.Chain(rig.thread, rig.choices);
-    rig.Own();
-    rig.Post(UM_SCAN_REGISTRY);
+    ASSERT_TRUE(StartChainedRegistryScan(rig, 3));
     rig.Post(UM_SCAN_REGISTRY);
     ASSERT_TRUE(PumpUntil([&] { return rig.recorder.chainFinished && !rig.thread.IsScanning(); }));
     PumpFor(300);
@@ -97,11 +99,7 @@ TEST(StartRequest, TwoRequestsForARunningWorkerStartOneRun) {
 
 TEST(StartRequest, RightAfterAStopStartsAFreshWholeRun) {
     ScanRig rig;
-    ASSERT_TRUE(scan_test::LoadList(SlowRegistryList(6), rig.list));
-    rig.choices.scanRegistry = 1;
-    rig.recorder.Chain(rig.thread, rig.choices);
-    rig.Own();
-    rig.Post(UM_SCAN_REGISTRY);
+    ASSERT_TRUE(StartChainedRegistryScan(rig, 6));
     ASSERT_TRUE(PumpUntil([&] { return rig.recorder.lines.size() >= 2; }));
     rig.thread.StopScan();
     rig.Post(UM_SCAN_REGISTRY);  // the stopped run may not have ended yet
