@@ -11,6 +11,27 @@ constexpr COLORREF kMessageBackground = 0xC3D3D2;
 constexpr COLORREF kMessageText = 0x000000;
 constexpr int kMessageFontHeight = 20;
 
+// Handles the paint requests of this thread's windows and nothing else: no
+// input, timer or command reaches a window while the update is between its
+// steps. Under Wine this also hands what was drawn to the display, which a
+// blocked thread would otherwise keep back.
+void PaintPending() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) ::DispatchMessageA(&msg);
+}
+
+// Keeps the last status up for `ms` milliseconds, the window drawn but not
+// taking input.
+void PauseDrawn(int ms) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        PaintPending();
+        const DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= static_cast<DWORD>(ms)) return;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms) - elapsed, QS_PAINT);
+    }
+}
+
 }  // namespace
 
 const framework::MessageEntry<CUpdateDialog> CUpdateDialog::kMessages[] = {
@@ -44,6 +65,7 @@ BOOL CUpdateDialog::OnInitDialog() {
 void CUpdateDialog::ShowStatus(const std::string& text) {
     ::SetDlgItemTextA(Handle(), IDC_UPDATE_MESSAGE, text.c_str());
     ::UpdateWindow(message_.Handle());
+    PaintPending();
 }
 
 LRESULT CUpdateDialog::OnTimer(WPARAM wParam, LPARAM) {
@@ -55,7 +77,7 @@ LRESULT CUpdateDialog::OnTimer(WPARAM wParam, LPARAM) {
 
     UpdateCallbacks callbacks;
     callbacks.showStatus = [this](const std::string& text) { ShowStatus(text); };
-    // no pause callback: the engine sleeps, keeping the last text up
+    callbacks.pause = &PauseDrawn;
     callbacks.askYesNo = [](const std::string& text, const std::string& caption, unsigned style) {
         return framework::Prompt().MessageBox(nullptr, text, caption, style) == IDYES;
     };
