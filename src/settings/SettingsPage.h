@@ -2,7 +2,7 @@
 // The page on which the user changes the settings: the four options and the
 // threat database path, with a browse button. It edits copies of the
 // settings; only "Apply Settings" writes them into the store and the
-// registry. Every way of leaving the page (Apply, Cancel, Back, Escape) posts
+// registry. Every way of leaving the page (Apply, Cancel, Back, IDCANCEL) posts
 // UM_SETTINGS_CLOSED (app/AppMessages.h) to the owner, which hides the page
 // and calls ReloadFromStore, so unapplied edits are dropped.
 //

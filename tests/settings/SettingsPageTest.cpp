@@ -196,7 +196,7 @@ TEST_F(SettingsPageTest, LeavingWithoutApplyKeepsTheStoreAndTheNextShowHasTheSto
         for (int id : kOptionIds) Toggle(id);
         TypePath("C:\\Typed\\but-not-applied.db");
         if (exit == IDCANCEL) {
-            // the dialog manager's answer to Escape
+            // the cancel command
             ::SendMessageA(page.Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         } else {
             Click(exit);
