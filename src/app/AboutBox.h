@@ -18,6 +18,8 @@ public:
 
     static constexpr int kLinkCount = 5;
     static constexpr int kSeparatorCount = 5;
+    // Pixels between a link and the bar beside it.
+    static constexpr int kRowGap = 4;
 
 protected:
     BOOL OnInitDialog() override;
@@ -25,6 +27,7 @@ protected:
 
 private:
     void OnClose();
+    void ArrangeLinkRow();
 
     static const framework::MessageEntry<CAboutBox> kMessages[];
 

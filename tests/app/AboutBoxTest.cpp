@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/AboutBox.h"
@@ -130,6 +131,36 @@ TEST_F(AboutBoxTest, HasItsPictureCloseButtonLinksAndSeparators) {
     RECT rect{};
     ::GetWindowRect(box.Handle(), &rect);
     EXPECT_EQ(::SendMessageA(box.Handle(), WM_NCHITTEST, 0, MAKELPARAM(rect.left + 30, rect.top + 30)), HTCAPTION);
+}
+
+TEST_F(AboutBoxTest, LinksAndBarsAlternateEvenlySpacedAcrossTheMiddle) {
+    const int row[] = {IDC_LINK_HOME,     IDC_SEPARATOR_1, IDC_LINK_SUPPORT, IDC_SEPARATOR_2,
+                       IDC_LINK_AFFILIATES, IDC_SEPARATOR_4, IDC_LINK_COMMENTS, IDC_SEPARATOR_5,
+                       IDC_LINK_TELL_A_FRIEND};
+    EXPECT_FALSE(::IsWindowVisible(box.Item(IDC_SEPARATOR_3))) << "the bar of the empty slot";
+    RECT client{};
+    ::GetClientRect(box.Handle(), &client);
+    RECT previous{};
+    int left = 0;
+    int gap = -1;
+    for (int id : row) {
+        HWND item = box.Item(id);
+        EXPECT_TRUE(::IsWindowVisible(item)) << id;
+        RECT rect{};
+        ::GetWindowRect(item, &rect);
+        ::MapWindowPoints(nullptr, box.Handle(), reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_GT(rect.right, rect.left) << id;
+        if (id == IDC_LINK_HOME) {
+            left = rect.left;
+        } else {
+            const int between = static_cast<int>(rect.left - previous.right);
+            if (gap < 0) gap = between;
+            EXPECT_EQ(between, gap) << id;
+        }
+        previous = rect;
+    }
+    EXPECT_GT(gap, 0);
+    EXPECT_LE(std::abs((client.right - previous.right) - left), 1) << "centred";
 }
 
 TEST_F(AboutBoxTest, ALinkClickOpensThatLinksPage) {
