@@ -3,29 +3,9 @@
 #include <shellapi.h>
 
 #include "framework/Prompt.h"
+#include "platform/Shell.h"
 #include "platform/Text.h"
 #include "settings/Product.h"
-
-namespace {
-
-// The default value of `root`\`path`, up to 260 characters; false when the
-// key can't be opened or the value read. Opening never creates the key.
-bool ReadDefaultValue(HKEY root, const std::string& path, std::string& value) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-    platform::UniqueRegKey owner(key);
-    char buffer[261] = {};
-    DWORD size = sizeof(buffer) - 1;
-    DWORD type = 0;
-    if (::RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) {
-        return false;
-    }
-    buffer[size < sizeof(buffer) ? size : sizeof(buffer) - 1] = '\0';
-    value = buffer;
-    return true;
-}
-
-}  // namespace
 
 const framework::MessageEntry<CLinkStatic> CLinkStatic::kMessages[] = {
     {framework::Reflected(WM_COMMAND), 0, STN_CLICKED, &CLinkStatic::OnClicked},
@@ -213,29 +193,7 @@ void CLinkStatic::OnClicked() {
 }
 
 int CLinkStatic::OpenLink(const std::string& target, int showCommand) {
-    const auto shell = static_cast<int>(reinterpret_cast<INT_PTR>(
-        ::ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, showCommand)));
-    if (shell > 32) return shell;
-    std::string command;
-    if (!FallbackCommand(target, command)) return shell;
-    return static_cast<int>(::WinExec(command.c_str(), static_cast<UINT>(showCommand)));
-}
-
-bool CLinkStatic::FallbackCommand(const std::string& target, std::string& command) {
-    std::string type;
-    if (!ReadDefaultValue(HKEY_CLASSES_ROOT, ".htm", type)) return false;
-    std::string commandLine;
-    if (!ReadDefaultValue(HKEY_CLASSES_ROOT, type + "\\shell\\open\\command", commandLine)) return false;
-    command = BuildFallbackCommand(commandLine, target);
-    return true;
-}
-
-std::string CLinkStatic::BuildFallbackCommand(const std::string& commandLine, const std::string& target) {
-    std::string command = commandLine;
-    std::size_t cut = platform::FindText(command, "\"%1\"");
-    if (cut == platform::npos) cut = platform::FindText(command, "%1");
-    if (cut != platform::npos) command.erase(cut);
-    return command + " " + target;
+    return platform::OpenWebPage(target, showCommand);
 }
 
 std::string CLinkStatic::ErrorText(int code) {

@@ -34,16 +34,11 @@ public:
     const CToolTip& ToolTip() const { return tooltip_; }
 
     // Opens `target` with the shell, else with the ".htm" program's command
-    // line; the platform's result code (> 32 means success).
+    // line (platform::OpenWebPage, shared with the rest of the program); the
+    // platform's result code (> 32 means success).
     static int OpenLink(const std::string& target, int showCommand);
     // The message text for a failed OpenLink result.
     static std::string ErrorText(int code);
-    // The ".htm" program's command line for `target`, read from
-    // HKEY_CLASSES_ROOT; false when the association can't be read.
-    static bool FallbackCommand(const std::string& target, std::string& command);
-    // `commandLine` cut at the first "%1" in quotes, else at the first %1,
-    // followed by one blank and `target`.
-    static std::string BuildFallbackCommand(const std::string& commandLine, const std::string& target);
 
     static constexpr UINT_PTR kTimerId = 100;
 

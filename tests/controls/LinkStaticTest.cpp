@@ -10,13 +10,13 @@
 #include "support/TestWindows.h"
 #include "controls/LinkStatic.h"
 #include "framework/Dialog.h"
-#include "platform/Registry.h"
 #include "resource.h"
+#include "support/HtmAssociation.h"
 #include "support/Pump.h"
-#include "support/Scratch.h"
 #include "support/ScriptedPrompt.h"
 
 using testing_support::HostWindow;
+using testing_support::HtmAssociation;
 using testing_support::PumpUntil;
 
 namespace {
@@ -35,98 +35,16 @@ private:
     }
 };
 
-// Points HKEY_CLASSES_ROOT\.htm at a file type of the test's own for one
-// scope, and puts the previous association back afterwards.
-class HtmAssociation {
-public:
-    static constexpr const char* kType = "VorlundTest.Page";
-
-    // `command` null: the type has no open command.
-    explicit HtmAssociation(const char* command) {
-        hadPrevious_ = ReadDefault(".htm", previous_);
-        WriteDefault(".htm", kType);
-        if (command) WriteDefault(std::string(kType) + "\\shell\\open\\command", command);
-    }
-    ~HtmAssociation() {
-        if (hadPrevious_) WriteDefault(".htm", previous_);
-        else ::RegDeleteKeyA(HKEY_CLASSES_ROOT, ".htm");
-        for (const char* key : {"\\shell\\open\\command", "\\shell\\open", "\\shell", ""}) {
-            ::RegDeleteKeyA(HKEY_CLASSES_ROOT, (std::string(kType) + key).c_str());
-        }
-    }
-    HtmAssociation(const HtmAssociation&) = delete;
-    HtmAssociation& operator=(const HtmAssociation&) = delete;
-
-private:
-    static bool ReadDefault(const std::string& path, std::string& value) {
-        HKEY key = nullptr;
-        if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-        char buffer[512] = {};
-        DWORD size = sizeof(buffer) - 1;
-        const bool ok = ::RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) ==
-                        ERROR_SUCCESS;
-        ::RegCloseKey(key);
-        value = buffer;
-        return ok;
-    }
-    static void WriteDefault(const std::string& path, const std::string& value) {
-        HKEY key = nullptr;
-        ASSERT_EQ(::RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                    nullptr),
-                  ERROR_SUCCESS);
-        ::RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>(value.size() + 1));
-        ::RegCloseKey(key);
-    }
-
-    bool hadPrevious_ = false;
-    std::string previous_;
-};
-
 // A target the shell can't open: a file that does not exist.
 const char* const kMissingTarget = "c:\\vorlund-no-such-page.vtest";
 
 }  // namespace
 
-TEST(LinkFallback, CutsAtTheQuotedPlaceholderElseAtThePlainOneElseAppends) {
-    struct Case { const char* commandLine; const char* expected; };
-    const Case cases[] = {
-        {"\"C:\\web\\browser.exe\" -page \"%1\"", "\"C:\\web\\browser.exe\" -page  site/a.htm"},
-        {"browser.exe %1 -new", "browser.exe  site/a.htm"},
-        {"browser.exe \"%1\" %1", "browser.exe  site/a.htm"},
-        {"browser.exe -nohome", "browser.exe -nohome site/a.htm"},
-        {"", " site/a.htm"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CLinkStatic::BuildFallbackCommand(c.commandLine, "site/a.htm"), c.expected) << c.commandLine;
-    }
-}
-
-TEST(LinkFallback, ReadsTheHtmProgramFromTheClassesRoot) {
-    {
-        HtmAssociation association("\"C:\\web\\browser.exe\" \"%1\"");
-        std::string command;
-        ASSERT_TRUE(CLinkStatic::FallbackCommand("http://host/page.htm", command));
-        EXPECT_EQ(command, "\"C:\\web\\browser.exe\"  http://host/page.htm");
-    }
-    HtmAssociation withoutCommand(nullptr);
-    std::string command = "untouched";
-    EXPECT_FALSE(CLinkStatic::FallbackCommand("http://host/page.htm", command));
-    EXPECT_EQ(command, "untouched");
-}
-
 TEST(LinkFallback, StartsTheHtmProgramWhenTheShellCannotOpen) {
-    testing_support::ScratchFolder scratch;
-    const std::string record = scratch / "command.txt";
-    ::SetEnvironmentVariableA("VORLUND_RECORD_FILE", record.c_str());
-    const std::string helper = platform::GetModuleFolder(false) + "\\record_command_line.exe";
-    HtmAssociation association(("\"" + helper + "\" -page \"%1\"").c_str());
-
+    testing_support::RecordingBrowser browser;
     EXPECT_GT(CLinkStatic::OpenLink(kMissingTarget, SW_SHOW), 32);
-    ASSERT_TRUE(PumpUntil([&] { return !testing_support::ReadFileBytes(record).empty(); }));
-    const std::string line = testing_support::ReadFileBytes(record);
+    const std::string line = browser.WaitForCommandLine();
     EXPECT_NE(line.find(std::string("-page  ") + kMissingTarget), std::string::npos) << line;
-    ::SetEnvironmentVariableA("VORLUND_RECORD_FILE", nullptr);
 }
 
 TEST(LinkFallback, WithoutAnHtmProgramReportsTheShellsCode) {

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "app/AboutBox.h"
+#include "app/SplashWindow.h"
+#include "app/WebPages.h"
 #include "controls/CheckListCtrl.h"
 #include "controls/ColorEdit.h"
 #include "controls/IconButton.h"
-#include "controls/LinkStatic.h"
 #include "controls/SkinDialog.h"
 #include "framework/Dialog.h"
 #include "platform/Gdi.h"
@@ -250,53 +252,6 @@ private:
     std::vector<std::unique_ptr<CIconButton>> buttons_;
 };
 
-// About box (100): picture 200, the link row with its separators, the close button.
-class CGalleryAbout : public CSkinDialog {
-public:
-    CGalleryAbout() : CSkinDialog(IDD_ABOUTBOX) {
-        for (auto& link : links_) link = std::make_unique<CLinkStatic>(0xBBCDCC, 0x0686EF, 0x0686EF, 0x0686EF, -1);
-        for (auto& bar : bars_) bar = std::make_unique<CColorLabel>(0xBBCDCC, 0x0686EF, "verdana", 12);
-    }
-
-private:
-    BOOL OnInitDialog() override {
-        SetBackgroundPicture(IDR_JPG_ABOUT);
-        const struct {
-            int id;
-            const char* page;
-        } links[] = {{IDC_LINK_HOME, VORLUND_SITE},
-                     {IDC_LINK_SUPPORT, VORLUND_SITE "/support.htm"},
-                     {IDC_LINK_AFFILIATES, VORLUND_SITE "/affiliates.htm"},
-                     {IDC_LINK_COMMENTS, VORLUND_SITE "/comments.htm"},
-                     {IDC_LINK_TELL_A_FRIEND, VORLUND_SITE "/tellafriend.htm"}};
-        for (int i = 0; i < 5; ++i) {
-            links_[i]->Attach(Handle(), links[i].id);
-            links_[i]->SetURL(links[i].page);
-        }
-        const int bars[] = {IDC_SEPARATOR_1, IDC_SEPARATOR_2, IDC_SEPARATOR_3, IDC_SEPARATOR_4, IDC_SEPARATOR_5};
-        for (int i = 0; i < 5; ++i) bars_[i]->Attach(Handle(), bars[i]);
-        close_.Attach(Handle(), IDCANCEL);
-        close_.SetTooltipText("Close", true);
-        close_.SetIcons(IDI_CLOSE_HOT, IDI_CLOSE);
-        return TRUE;
-    }
-
-    std::unique_ptr<CLinkStatic> links_[5];
-    std::unique_ptr<CColorLabel> bars_[5];
-    CIconButton close_;
-};
-
-class CGallerySplash : public CSkinDialog {
-public:
-    CGallerySplash() : CSkinDialog(IDD_SPLASH) {}
-
-private:
-    BOOL OnInitDialog() override {
-        SetBackgroundPicture(IDR_JPG_SPLASH);
-        return TRUE;
-    }
-};
-
 class CGalleryUpdate : public framework::CDialog {
 public:
     CGalleryUpdate() : CDialog(IDD_UPDATE), message_(0xC3D3D2, 0x000000, 20) {}
@@ -353,8 +308,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     CGalleryMain mainWindow;
     CGalleryResults results;
     CGallerySettings settings;
-    CGalleryAbout about;
-    CGallerySplash splash;
+    CAboutBox about(VendorWebPages());
+    CSplashWindow splash;   // its end of time closes only a modal run: here it stays
     CGalleryUpdate update;
     Place(mainWindow, host, 4, 4);
     Place(results, host, 634, 4);
