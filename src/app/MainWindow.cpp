@@ -1,0 +1,426 @@
+#include "app/MainWindow.h"
+
+#include <shlwapi.h>
+
+#include "app/AboutBox.h"
+#include "app/AppMessages.h"
+#include "app/BrowseForFolder.h"
+#include "app/SplashWindow.h"
+#include "database/ThreatDatabase.h"
+#include "framework/Prompt.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/Text.h"
+#include "resource.h"
+#include "results/Backup.h"
+#include "results/Removal.h"
+#include "results/ResultsPage.h"
+#include "scan/ScanMessages.h"
+#include "scan/ScanThread.h"
+#include "settings/Product.h"
+#include "settings/SettingsPage.h"
+#include "update/UpdateDialog.h"
+
+namespace {
+
+// The system-menu command of "&About Us...".
+constexpr UINT kAboutCommand = 0x0010;
+
+const char kDatabaseQuestion[] =
+    "Spyware database has been found corrupt or missing. Select \"YES\" to provide\na valid path for Spyware "
+    "database in Options dialog or \"NO\" to download the database\nfile from the server.";
+const char kStopQuestion[] =
+    "Scan is under progress. Proceeding your requested action will stop this process.\n\nDo you want to proceed?";
+const char kScanRunning[] = "Scan is under progress. Click on Stop Scan button to proceed.";
+const char kBackupFilter[] = "Backup (*.zip)|*.zip|All Files (*.*)|*.*||";
+
+// Every button: control id, tooltip, hot icon, normal icon.
+struct ButtonSpec {
+    int id;
+    const char* tooltip;
+    int hotIcon;
+    int normalIcon;
+};
+constexpr ButtonSpec kButtons[] = {
+    {IDC_SCAN_NOW, "Scan Now", IDI_SCAN_NOW_HOT, IDI_SCAN_NOW},
+    {IDC_GET_UPDATE, "Get Update", IDI_GET_UPDATE_HOT, IDI_GET_UPDATE},
+    {IDC_SCAN_FOLDER, "Scan Folder...", IDI_SCAN_FOLDER_HOT, IDI_SCAN_FOLDER},
+    {IDC_DELETE, "Delete", IDI_DELETE_HOT, IDI_DELETE},
+    {IDC_BACKUP, "Backup...", IDI_BACKUP_HOT, IDI_BACKUP},
+    {IDC_SETTINGS, "Settings...", IDI_SETTINGS_HOT, IDI_SETTINGS},
+    {IDC_EXIT, "Exit", IDI_EXIT_HOT, IDI_EXIT},
+    {IDC_BACK, "Back", IDI_BACK_HOT, IDI_BACK},
+    {IDC_STOP_SCAN, "Stop Scan", IDI_STOP_SCAN_HOT, IDI_STOP_SCAN},
+    {IDC_UPDATE, "Update", IDI_UPDATE_HOT, IDI_UPDATE},
+    {IDC_ABOUT, "About", IDI_ABOUT_HOT, IDI_ABOUT},
+    {IDC_HELP_BUTTON, "Help", IDI_HELP_HOT, IDI_HELP},
+    {IDC_MINIMIZE, "Minimize", IDI_MINIMIZE_HOT, IDI_MINIMIZE},
+    {IDC_EXIT_APP, "Exit Application", IDI_EXIT_APP_HOT, IDI_EXIT_APP},
+};
+
+}  // namespace
+
+const framework::MessageEntry<CMainWindow> CMainWindow::kMessages[] = {
+    {UM_SCAN_FINISHED, &CMainWindow::OnScanFinished},
+    {UM_SETTINGS_CLOSED, &CMainWindow::OnSettingsClosed},
+    {WM_SYSCOMMAND, &CMainWindow::OnSysCommand},
+    {WM_PAINT, &CMainWindow::OnPaint},
+    {WM_QUERYDRAGICON, &CMainWindow::OnQueryDragIcon},
+    {WM_DESTROY, &CMainWindow::OnDestroy},
+    {WM_COMMAND, IDC_SCAN_NOW, BN_CLICKED, &CMainWindow::OnScanNow},
+    {WM_COMMAND, IDC_SCAN_FOLDER, BN_CLICKED, &CMainWindow::OnScanFolder},
+    {WM_COMMAND, IDC_DELETE, BN_CLICKED, &CMainWindow::OnDelete},
+    {WM_COMMAND, IDC_BACKUP, BN_CLICKED, &CMainWindow::OnBackup},
+    {WM_COMMAND, IDC_SETTINGS, BN_CLICKED, &CMainWindow::OnSettings},
+    {WM_COMMAND, IDC_EXIT, BN_CLICKED, &CMainWindow::OnExit},
+    {WM_COMMAND, IDC_EXIT_APP, BN_CLICKED, &CMainWindow::OnExit},
+    {WM_COMMAND, IDOK, BN_CLICKED, &CMainWindow::OnExit},
+    {WM_COMMAND, IDCANCEL, BN_CLICKED, &CMainWindow::OnCancel},
+    {WM_COMMAND, IDC_BACK, BN_CLICKED, &CMainWindow::OnBack},
+    {WM_COMMAND, IDC_STOP_SCAN, BN_CLICKED, &CMainWindow::OnStopScan},
+    {WM_COMMAND, IDC_GET_UPDATE, BN_CLICKED, &CMainWindow::OnGetUpdate},
+    {WM_COMMAND, IDC_UPDATE, BN_CLICKED, &CMainWindow::OnGetUpdate},
+    {WM_COMMAND, IDC_HELP_BUTTON, BN_CLICKED, &CMainWindow::OnHelp},
+    {WM_COMMAND, IDC_ABOUT, BN_CLICKED, &CMainWindow::OnAbout},
+    {WM_COMMAND, IDC_MINIMIZE, BN_CLICKED, &CMainWindow::OnMinimize},
+};
+
+bool CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    return framework::RouteMessage(this, kMessages, message, wParam, lParam, result) ||
+           CSkinDialog::OnMessage(message, wParam, lParam, result);
+}
+
+CMainWindow::CMainWindow()
+    : CSkinDialog(IDD_MAIN),
+      settings_(kProductName, kDefaultDatabaseName),
+      threats_(std::make_unique<CThreatList>()),
+      pages_(VendorWebPages()) {}
+
+CMainWindow::~CMainWindow() = default;
+
+std::string CMainWindow::BuildTitle() const { return kProductName; }
+
+bool CMainWindow::IsScanning() const { return scanThread_ && scanThread_->IsScanning(); }
+
+int CMainWindow::Ask(const std::string& text, UINT flags) {
+    return framework::Prompt().MessageBox(Handle(), text, BuildTitle(), flags | kMessageBoxFlags);
+}
+
+// ---- start-up -------------------------------------------------------------------------
+
+BOOL CMainWindow::OnInitDialog() {
+    tree_.Attach(Handle(), IDC_TARGET_TREE);
+    for (int i = 0; i < kButtonCount; ++i) buttons_[i].Attach(Handle(), kButtons[i].id);
+
+    const std::string about = LoadProgramString(IDS_ABOUTBOX);
+    if (!about.empty()) {
+        if (HMENU menu = ::GetSystemMenu(Handle(), FALSE)) {
+            ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuA(menu, MF_STRING, kAboutCommand, about.c_str());
+        }
+    }
+
+    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    icon_.Reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 0, 0,
+                                                LR_DEFAULTSIZE)));
+    smallIcon_.Reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON,
+                                                     ::GetSystemMetrics(SM_CXSMICON),
+                                                     ::GetSystemMetrics(SM_CYSMICON), 0)));
+    ::SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
+    ::SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
+
+    CSplashWindow splash;
+    splash.DoModal(Handle());
+
+    ::SetWindowTextA(Handle(), BuildTitle().c_str());
+    SetBackgroundPicture(IDR_JPG_MAIN);
+    EnableDragAnywhere(true);
+
+    ::SendMessageA(tree_.Handle(), TVM_SETBKCOLOR, 0, static_cast<LPARAM>(0xFFFFFF));
+    ::SendMessageA(tree_.Handle(), TVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(0x7A3503));
+    SetupButtons();
+    tree_.FillTree();
+
+    CreatePages();
+    SetResultsMode(false);
+    ApplyRoundedRegion();
+
+    ScanOwner owner;
+    owner.window = Handle();
+    owner.threats = threats_.get();
+    owner.choices = &tree_.choices;
+    owner.lastFolder = &lastFolder_;
+    owner.receiver = resultsPage_->EventTarget();
+    scanThread_->SetOwner(owner);
+
+    if (!EnsureThreatDatabase()) {
+        ShowSettingsPage(true);
+    } else if (settings_.scanOnStart) {
+        SetResultsMode(true);
+        tree_.CollectChoices();
+        ::PostThreadMessageA(scanThread_->ThreadId(), UM_SCAN_FILES, 0, 0);
+    }
+
+    const LONG exStyle = ::GetWindowLongA(Handle(), GWL_EXSTYLE);
+    ::SetWindowLongA(Handle(), GWL_EXSTYLE, exStyle | WS_EX_TOPMOST);
+    CenterOnScreen();
+    return TRUE;
+}
+
+void CMainWindow::SetupButtons() {
+    for (int i = 0; i < kButtonCount; ++i) {
+        buttons_[i].SetTooltipText(kButtons[i].tooltip);
+        buttons_[i].SetIcons(kButtons[i].hotIcon, kButtons[i].normalIcon);
+    }
+}
+
+void CMainWindow::CreatePages() {
+    // The page frame holds the pages at the size of their pictures.
+    const HWND frame = Item(IDC_PAGE_FRAME);
+    ::MoveWindow(frame, 190, 100, 604 - 190, 355 - 100, TRUE);
+
+    // The scan thread runs from here on: the results page posts its requests to it.
+    scanThread_ = std::make_unique<CScanThread>();
+    scanThread_->Create();
+
+    resultsPage_ = std::make_unique<CResultsPage>(Handle(), scanThread_->ThreadId(), tree_.choices);
+    resultsPage_->Create(frame);
+    ::ShowWindow(resultsPage_->Handle(), SW_HIDE);
+    ShowItem(IDC_STOP_SCAN, false);
+    ShowItem(IDC_BACK, false);
+    settingsPage_ = std::make_unique<CSettingsPage>(settings_, Handle());
+    settingsPage_->Create(frame);
+    ::ShowWindow(settingsPage_->Handle(), SW_HIDE);
+    returnToResults_ = false;
+}
+
+void CMainWindow::CenterOnScreen() {
+    RECT window{}, work{};
+    ::GetWindowRect(Handle(), &window);
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int x = work.left + ((work.right - work.left) - (window.right - window.left)) / 2;
+    const int y = work.top + ((work.bottom - work.top) - (window.bottom - window.top)) / 2;
+    ::SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMainWindow::ApplyRoundedRegion() {
+    RECT window{};
+    ::GetWindowRect(Handle(), &window);
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    // The window owns the region once it is set.
+    HRGN region = ::CreateRoundRectRgn(2, 2, width - 1, height - 2, 20, 20);
+    if (region && !::SetWindowRgn(Handle(), region, TRUE)) ::DeleteObject(region);
+}
+
+bool CMainWindow::EnsureThreatDatabase() {
+    for (;;) {
+        if (::PathFileExistsA(settings_.databasePath.c_str())) {
+            const int count = LoadThreatDatabase(settings_.databasePath, *threats_);
+            if (count != -1) {
+                threatItemCount_ = count;
+                return true;
+            }
+        }
+        if (Ask(kDatabaseQuestion, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) return false;
+        CUpdateDialog update(settings_.databasePath);
+        if (update.DoModal(Handle()) == IDOK) settings_.databasePath = update.targetPath;
+    }
+}
+
+// ---- modes ------------------------------------------------------------------------------
+
+void CMainWindow::ShowItem(int id, bool show) { ::ShowWindow(Item(id), show ? SW_SHOW : SW_HIDE); }
+
+void CMainWindow::SetResultsMode(bool on) {
+    resultsMode_ = on;
+    ShowItem(IDC_SCAN_NOW, !on);
+    ShowItem(IDC_GET_UPDATE, !on);
+    ShowItem(IDC_STOP_SCAN, on);
+    ShowItem(IDC_BACK, on);
+    ShowItem(IDC_PAGE_FRAME, on);
+    ::ShowWindow(resultsPage_->Handle(), on ? SW_SHOW : SW_HIDE);
+    ::ShowWindow(settingsPage_->Handle(), on ? SW_HIDE : SW_SHOW);
+    resultsPage_->ResetResults();
+}
+
+bool CMainWindow::ConfirmStopScan() {
+    if (!IsScanning()) return true;
+    if (Ask(kStopQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    scanThread_->StopScan();
+    return true;
+}
+
+void CMainWindow::ShowSettingsPage(bool show) {
+    settingsPage_->ReloadFromStore();
+    if (IsScanning()) {
+        if (Ask(kStopQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        scanThread_->StopScan();
+        SetResultsMode(false);
+    } else if (resultsMode_) {
+        returnToResults_ = true;
+        SetResultsMode(false);
+    }
+    ShowItem(IDC_SCAN_NOW, !show);
+    ShowItem(IDC_GET_UPDATE, !show);
+    ::ShowWindow(settingsPage_->Handle(), show ? SW_SHOW : SW_HIDE);
+    ShowItem(IDC_PAGE_FRAME, show || resultsMode_);
+    ::ShowWindow(resultsPage_->Handle(), (resultsMode_ || !show) ? SW_SHOW : SW_HIDE);
+}
+
+// ---- messages ---------------------------------------------------------------------------
+
+LRESULT CMainWindow::OnScanFinished(WPARAM, LPARAM) {
+    platform::RegWriteString(HKEY_CURRENT_USER, settings_.registryKey, "lastscanresult",
+                             platform::Format("%d", resultsPage_->RowCount()));
+    if (settings_.removeAfterScan) RemoveCheckedItems(*this, settings_);
+    return 0;
+}
+
+LRESULT CMainWindow::OnSettingsClosed(WPARAM, LPARAM) {
+    ShowSettingsPage(false);
+    if (returnToResults_) {
+        returnToResults_ = false;
+        SetResultsMode(true);
+    }
+    return 0;
+}
+
+LRESULT CMainWindow::OnSysCommand(WPARAM wParam, LPARAM) {
+    if ((wParam & 0xFFF0) == kAboutCommand) {
+        OnAbout();
+        return 0;
+    }
+    PassToDefault();
+    return 0;
+}
+
+LRESULT CMainWindow::OnPaint(WPARAM, LPARAM) {
+    if (!::IsIconic(Handle())) {
+        PassToDefault();
+        return 0;
+    }
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(Handle(), &paint);
+    ::SendMessageA(Handle(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    const int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(dc, x, y, icon_.Get());
+    ::EndPaint(Handle(), &paint);
+    return 0;
+}
+
+LRESULT CMainWindow::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(icon_.Get()); }
+
+// Orderly end: no worker may still read the threat list when it is freed,
+// and no scan event may be left undeleted.
+LRESULT CMainWindow::OnDestroy(WPARAM, LPARAM) {
+    bool workersEnded = true;
+    if (scanThread_) {
+        if (scanThread_->IsScanning()) scanThread_->StopScan();
+        scanThread_->Quit();
+        workersEnded = scanThread_->ShutdownWorkers();
+        scanThread_->Join(INFINITE);
+    }
+    if (resultsPage_) resultsPage_->DiscardPendingEvents();
+    if (workersEnded) {
+        scanThread_.reset();
+        threats_->Clear();
+    } else {
+        // A worker still runs: leave it its list and its thread object until the process ends.
+        static_cast<void>(scanThread_.release());
+        static_cast<void>(threats_.release());
+    }
+    if (resultsPage_) resultsPage_->Destroy();
+    if (settingsPage_) settingsPage_->Destroy();
+    PassToDefault();
+    return 0;
+}
+
+void CMainWindow::OnDestroyed() {}
+
+// ---- commands -----------------------------------------------------------------------------
+
+bool CMainWindow::DatabaseFilePresent() {
+    if (::PathFileExistsA(settings_.databasePath.c_str())) return true;
+    // The list is never reloaded under a running scan: the workers read it.
+    if (!IsScanning() && !EnsureThreatDatabase()) ShowSettingsPage(true);
+    return false;
+}
+
+void CMainWindow::OnScanNow() {
+    if (!DatabaseFilePresent()) return;
+    SetResultsMode(true);
+    tree_.CollectChoices();
+    if (!scanThread_) return;
+    const UINT request = tree_.choices.scanRegistry  ? UM_SCAN_REGISTRY
+                         : tree_.choices.scanCookies ? UM_SCAN_COOKIES
+                                                     : UM_SCAN_FILES;
+    ::PostThreadMessageA(scanThread_->ThreadId(), request, 0, 0);
+}
+
+void CMainWindow::OnScanFolder() {
+    if (!DatabaseFilePresent()) return;
+    if (IsScanning()) {
+        Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
+        return;
+    }
+    lastFolder_ = BrowseForFolder("Select a folder to scan:", lastFolder_, Handle());
+    if (lastFolder_.empty() || !::PathFileExistsA(lastFolder_.c_str())) return;
+    SetResultsMode(true);
+    if (scanThread_) ::PostThreadMessageA(scanThread_->ThreadId(), UM_SCAN_FOLDER, 0, 0);
+}
+
+void CMainWindow::OnDelete() { RemoveCheckedItems(*this, settings_); }
+
+void CMainWindow::OnBackup() { BackupCheckedItems(*this); }
+
+void CMainWindow::OnSettings() { ShowSettingsPage(true); }
+
+void CMainWindow::OnExit() { EndDialog(IDOK); }
+
+void CMainWindow::OnCancel() { EndDialog(IDCANCEL); }
+
+void CMainWindow::OnBack() {
+    if (!ConfirmStopScan()) return;
+    SetResultsMode(false);
+}
+
+void CMainWindow::OnStopScan() {
+    if (IsScanning()) ConfirmStopScan();
+}
+
+void CMainWindow::OnGetUpdate() {
+    CUpdateDialog update(settings_.databasePath);
+    if (update.DoModal(Handle()) == IDOK) settings_.databasePath = update.targetPath;
+}
+
+void CMainWindow::OnHelp() { platform::OpenWebPage(pages_.support); }
+
+void CMainWindow::OnAbout() {
+    CAboutBox about(pages_);
+    about.DoModal(Handle());
+}
+
+void CMainWindow::OnMinimize() { ::ShowWindow(Handle(), SW_MINIMIZE); }
+
+// ---- removal and backup host ------------------------------------------------------------------
+
+int CMainWindow::RowCount() const { return resultsPage_ ? resultsPage_->RowCount() : 0; }
+
+std::vector<CRowSnapshot> CMainWindow::CollectRows() const { return resultsPage_->CollectRows(); }
+
+void CMainWindow::UpdateRowStatus(const CRowSnapshot& snapshot) { resultsPage_->UpdateRowStatus(snapshot); }
+
+void CMainWindow::ShowMessage(const std::string& text) {
+    framework::Prompt().MessageBox(Handle(), text, kProductName, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CMainWindow::AskArchivePath(std::string& path) {
+    framework::FileDialogRequest request;
+    request.owner = Handle();
+    request.filter = kBackupFilter;
+    return framework::Prompt().SaveFile(request, path);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The program's one window: the scan target tree on the left, the command
+// buttons, and the page frame that shows the results page or the settings
+// page. It owns the settings, the threat list, the scan thread and both
+// pages, and switches between start mode (Scan Now and Get Update in the
+// middle) and results mode (the results page, with Stop Scan and Back).
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "app/WebPages.h"
+#include "controls/IconButton.h"
+#include "controls/SkinDialog.h"
+#include "database/ThreatList.h"
+#include "platform/Gdi.h"
+#include "results/RowSnapshot.h"
+#include "scan/ScanTargetTree.h"
+#include "settings/SettingsStore.h"
+
+class CScanThread;
+class CResultsPage;
+class CSettingsPage;
+
+class CMainWindow : public CSkinDialog, private IResultsHost {
+public:
+    // Reads the settings (the store is constructed with the window).
+    CMainWindow();
+    // Saves the settings (the store's destruction).
+    ~CMainWindow() override;
+
+    void SetResultsMode(bool on);
+    void ShowSettingsPage(bool show);
+    // The scan-in-progress guard: true when the caller may go on (no scan
+    // runs, or the user agreed to stop it).
+    bool ConfirmStopScan();
+    std::string BuildTitle() const;
+    // Loads the threat database, asking the user until it loads (true) or
+    // the user chose to fix the path on the settings page (false).
+    bool EnsureThreatDatabase();
+
+    // For the commands and for inspection.
+    CSettingsStore& Settings() { return settings_; }
+    CThreatList& Threats() { return *threats_; }
+    bool InResultsMode() const override { return resultsMode_; }
+    bool IsScanning() const;
+
+    // The style flags every message box of the main window carries.
+    static constexpr UINT kMessageBoxFlags = MB_SETFOREGROUND | MB_TOPMOST;
+
+private:
+    BOOL OnInitDialog() override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnDestroyed() override;
+
+    // Window messages.
+    LRESULT OnScanFinished(WPARAM, LPARAM);
+    LRESULT OnSettingsClosed(WPARAM, LPARAM);
+    LRESULT OnSysCommand(WPARAM, LPARAM);
+    LRESULT OnPaint(WPARAM, LPARAM);
+    LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+    LRESULT OnDestroy(WPARAM, LPARAM);
+
+    // Commands.
+    void OnScanNow();
+    void OnScanFolder();
+    void OnDelete();
+    void OnBackup();
+    void OnSettings();
+    void OnExit();
+    void OnCancel();
+    void OnBack();
+    void OnStopScan();
+    void OnGetUpdate();
+    void OnHelp();
+    void OnAbout();
+    void OnMinimize();
+
+    // The database check of the scan commands: true when the file is there.
+    bool DatabaseFilePresent();
+    void ApplyRoundedRegion();
+    void CenterOnScreen();
+    void SetupButtons();
+    void CreatePages();
+    void ShowItem(int id, bool show);
+    int Ask(const std::string& text, UINT flags);
+
+    // IResultsHost, for removal and backup.
+    int RowCount() const override;
+    std::vector<CRowSnapshot> CollectRows() const override;
+    void UpdateRowStatus(const CRowSnapshot& snapshot) override;
+    void ShowMessage(const std::string& text) override;
+    bool AskArchivePath(std::string& path) override;
+
+    CSettingsStore settings_;
+    // Heap-held so that it can outlive the window when a worker does not end.
+    std::unique_ptr<CThreatList> threats_;
+    int threatItemCount_ = 0;
+    std::unique_ptr<CScanThread> scanThread_;
+    std::unique_ptr<CResultsPage> resultsPage_;
+    std::unique_ptr<CSettingsPage> settingsPage_;
+    bool resultsMode_ = false;
+    bool returnToResults_ = false;
+    std::string lastFolder_;
+    WebPages pages_;
+    platform::UniqueIcon icon_;
+    platform::UniqueIcon smallIcon_;
+
+    CScanTargetTree tree_;
+    static constexpr int kButtonCount = 14;
+    CIconButton buttons_[kButtonCount];
+
+    static const framework::MessageEntry<CMainWindow> kMessages[];
+};
