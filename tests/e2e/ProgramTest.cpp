@@ -1,0 +1,226 @@
+// The whole program, started as its own process and driven by window messages
+// to the control ids of its main window; outcomes are read from the registry,
+// the files and the action log.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "database/ThreatDatabase.h"
+#include "platform/Registry.h"
+#include "platform/UniqueHandle.h"
+#include "resource.h"
+#include "settings/Product.h"
+#include "settings/SettingsStore.h"
+#include "support/Scratch.h"
+
+using testing_support::ScratchFolder;
+using testing_support::ScratchRegistryKey;
+
+namespace {
+
+const char kSettingsKey[] = "SOFTWARE\\Vorlund v3.2";
+const char kPestKey[] = "Software\\Vorlund E2E Pest";
+
+// The program's settings for one test, written before it starts; the key and
+// the start-up entry are removed afterwards.
+class ProgramSettings {
+public:
+    ProgramSettings() : key_(kSettingsKey) { key_.Write("ras", "false"); }
+    ~ProgramSettings() { platform::RegDeleteRunValue(HKEY_CURRENT_USER, kRunKeyPath, kProductName); }
+    void Set(const char* name, const std::string& text) { key_.Write(name, text.c_str()); }
+    bool Get(const char* name, std::string& text) const { return key_.Read(name, text); }
+
+private:
+    ScratchRegistryKey key_;
+};
+
+struct FindContext {
+    DWORD processId;
+    HWND found;
+    std::string caption;
+    HWND exclude;
+    bool mainOnly;  // only the main window (the one holding the target tree)
+};
+
+BOOL CALLBACK FindTopWindow(HWND window, LPARAM lParam) {
+    auto* context = reinterpret_cast<FindContext*>(lParam);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != context->processId || window == context->exclude || !::IsWindowVisible(window)) return TRUE;
+    char text[256] = "";
+    ::GetWindowTextA(window, text, sizeof(text));
+    char className[64] = "";
+    ::GetClassNameA(window, className, sizeof(className));
+    const bool isMain = ::GetDlgItem(window, IDC_TARGET_TREE) != nullptr;
+    if (context->caption == text && std::string(className) == "#32770" && (!context->mainOnly || isMain)) {
+        context->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Waits until `done` holds or the time is up, without a message loop of its own.
+template <class Done>
+bool WaitFor(Done done, DWORD timeoutMs = 30000) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::Sleep(50);
+    }
+    return true;
+}
+
+class RunningProgram {
+public:
+    RunningProgram() {
+        const std::string exe = platform::GetModuleFolder(false) + "\\vorlund.exe";
+        std::string command = "\"" + exe + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             platform::GetModuleFolder(false).c_str(), &startup, &info)) {
+            process_.Reset(info.hProcess);
+            ::CloseHandle(info.hThread);
+            processId_ = info.dwProcessId;
+            // The main window shows itself once its start-up (splash included) is done.
+            WaitFor([&] { return (main_ = FindDialog(kProductName, nullptr, true)) != nullptr; }, 15000);
+        }
+    }
+    ~RunningProgram() {
+        if (process_ && ::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
+            if (main_) ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(IDC_EXIT, BN_CLICKED), 0);
+            if (::WaitForSingleObject(process_.Get(), 20000) != WAIT_OBJECT_0) ::TerminateProcess(process_.Get(), 1);
+        }
+    }
+
+    HWND Main() const { return main_; }
+    HWND FindDialog(const std::string& caption, HWND exclude, bool mainOnly = false) const {
+        FindContext context{processId_, nullptr, caption, exclude, mainOnly};
+        ::EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&context));
+        return context.found;
+    }
+    // Waits for a message box of the program, returns its text and presses `button`.
+    std::string AnswerMessageBox(int button) {
+        HWND box = nullptr;
+        WaitFor([&] { return (box = FindDialog(kProductName, main_)) != nullptr; });
+        if (!box) return "(no message box)";
+        char text[1024] = "";
+        ::GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+        ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        return text;
+    }
+    // Looks for the main window again (after a question that came before it).
+    HWND WaitForMain() {
+        WaitFor([&] { return (main_ = FindDialog(kProductName, nullptr, true)) != nullptr; });
+        return main_;
+    }
+    void Click(int id) { ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    bool Exited(DWORD timeoutMs) const { return ::WaitForSingleObject(process_.Get(), timeoutMs) == WAIT_OBJECT_0; }
+
+private:
+    platform::UniqueHandleObject process_;
+    DWORD processId_ = 0;
+    HWND main_ = nullptr;
+};
+
+// A scratch database naming one file of `folder` and one registry key.
+std::string WriteDatabase(const ScratchFolder& folder) {
+    folder.WriteFile("pest\\vorlund-e2e-pest.dll", "pest");
+    const std::string pest = folder / "pest";  // the folder that holds the file
+    std::string doc = "<NA><SW NAME=\"E2E Pest\"><FILES><FILE NAME=\"vorlund-e2e-pest.dll\" PATH=\"" + pest +
+                      "\"/></FILES><REGISTRY><KEYS><REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" "
+                      "VALUE=\"Vorlund E2E Pest\"/></KEYS></REGISTRY></SW></NA>";
+    ScrambleBytes(doc);
+    return folder.WriteFile("e2e.db", doc);
+}
+
+bool KeyExists(const char* path) {
+    HKEY key;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+}  // namespace
+
+TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "1");
+    settings.Set("db", WriteDatabase(scratch));
+    settings.Set("log", scratch / "log");
+    settings.Set("ssa", "true");
+    settings.Set("rsa", "true");
+    settings.Set("cloes", "true");
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    EXPECT_EQ(count, "2");
+    // Removal after the scan ends with its message.
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    EXPECT_FALSE(testing_support::ReadFileBytes(scratch / "pest\\vorlund-e2e-pest.dll") == "pest");
+    EXPECT_FALSE(KeyExists(kPestKey));
+    std::string log;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((scratch / "log\\*.log").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    ::FindClose(find);
+
+    program.Click(IDC_EXIT);
+    EXPECT_TRUE(program.Exited(20000));
+    std::string saved;
+    EXPECT_TRUE(settings.Get("ras", saved));  // saved at exit
+    EXPECT_EQ(saved, "false");
+}
+
+TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "1");
+    settings.Set("db", WriteDatabase(scratch));
+    settings.Set("log", scratch / "log");
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    std::string count;
+    EXPECT_FALSE(settings.Get("lastscanresult", count));  // no scan at start
+    program.Click(IDC_SCAN_NOW);
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    EXPECT_EQ(count, "1");  // Scan Now starts with the registry; fixed file places belong to the start-up scan
+    EXPECT_TRUE(KeyExists(kPestKey));  // nothing is removed unless asked
+
+    program.Click(IDC_DELETE);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    EXPECT_FALSE(KeyExists(kPestKey));
+    EXPECT_FALSE(WaitFor([&] { return ::GetFileAttributesA((scratch / "log").c_str()) != INVALID_FILE_ATTRIBUTES; },
+                         500));  // no log unless the settings ask for one
+
+    program.Click(IDC_BACK);
+    program.Click(IDC_DELETE);  // start mode: nothing happens
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1500));
+}
+
+TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    settings.Set("db", scratch / "missing.db");
+
+    RunningProgram program;  // the question comes before the main window shows
+    EXPECT_EQ(program.Main(), nullptr);
+    const std::string question = program.AnswerMessageBox(IDYES);
+    EXPECT_EQ(question.rfind("Spyware database has been found corrupt or missing.", 0), 0u) << question;
+
+    const HWND main = program.WaitForMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(main, IDC_SCAN_NOW)));
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(main, IDC_PAGE_FRAME)));
+}
