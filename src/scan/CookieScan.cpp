@@ -46,7 +46,8 @@ void CookieScanRoutine(CScanWorker& worker) {
                 if (worker.ShouldStop()) return;
                 const std::string needle = CookieSearchText(item->name);
                 if (!worker.Report(CScanEvent(EventProgress, CatCookie, record->name, lowered))) return;
-                if (item->found == 0 && platform::FindText(lowered, needle) != platform::npos) {
+                // An empty search text (an unnamed threat) would match every cookie: it matches none.
+                if (item->found == 0 && !needle.empty() && platform::FindText(lowered, needle) != platform::npos) {
                     record->status = "Found";
                     item->found = 1;
                     if (!worker.Report(CScanEvent(EventFinding, CatCookie, record->name, lowered))) return;

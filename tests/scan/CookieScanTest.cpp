@@ -75,6 +75,20 @@ TEST(CookieWorker, ReportsEveryFileThatHoldsACookieItemsSearchText) {
     EXPECT_EQ(rig.list.records[1]->status, "Not scanned");
 }
 
+// A threat without a name (or a cookie item of blanks) has an empty search
+// text, which would match every cookie file of the user: it matches none.
+TEST(CookieWorker, EmptySearchTextsMatchNoCookie) {
+    ScratchCookies cookies;
+    ASSERT_FALSE(cookies.Folder().empty());
+    cookies.Write("zqtest@innocent[1].txt");
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList("<NA><SW><COOKIES><COOKIE NAME=\"  \"/></COOKIES></SW></NA>", rig.list));
+    rig.choices.scanCookies = 1;
+    ASSERT_TRUE(rig.RunChained(UM_SCAN_COOKIES));
+    for (const std::string& line : rig.recorder.lines) EXPECT_EQ(line.find("Finding"), std::string::npos) << line;
+    EXPECT_EQ(rig.list.records[0]->cookies[0]->found, 0);
+}
+
 TEST(CookieWorker, SearchTextIsLowerCaseWithoutBlanks) {
     EXPECT_EQ(CookieSearchText("Cool Search"), "coolsearch");
     EXPECT_EQ(CookieSearchText("   "), "");
