@@ -224,3 +224,69 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(main, IDC_SCAN_NOW)));
     EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(main, IDC_PAGE_FRAME)));
 }
+
+namespace {
+
+// A database whose registry phase takes a while (50 ms an item), so that
+// commands can be given while the scan runs.
+std::string WriteSlowDatabase(const ScratchFolder& folder) {
+    std::string doc = "<NA><SW NAME=\"Slow Pest\"><REGISTRY><KEYS>";
+    for (int i = 0; i < 600; ++i) {
+        doc += "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" VALUE=\"Vorlund E2E Absent " + std::to_string(i) +
+               "\"/>";
+    }
+    doc += "</KEYS></REGISTRY></SW></NA>";
+    ScrambleBytes(doc);
+    return folder.WriteFile("slow.db", doc);
+}
+
+bool Visible(HWND main, int id) { return ::IsWindowVisible(::GetDlgItem(main, id)) != FALSE; }
+
+}  // namespace
+
+TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    settings.Set("db", WriteSlowDatabase(scratch));
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    program.Click(IDC_SCAN_NOW);
+    ASSERT_TRUE(WaitFor([&] { return Visible(program.Main(), IDC_STOP_SCAN); }));
+
+    // Settings... answered No changes nothing.
+    program.Click(IDC_SETTINGS);
+    EXPECT_EQ(program.AnswerMessageBox(IDNO).rfind("Scan is under progress.", 0), 0u);
+    std::string count;
+    EXPECT_FALSE(settings.Get("lastscanresult", count));
+    EXPECT_TRUE(Visible(program.Main(), IDC_STOP_SCAN));
+
+    // Stop Scan answered Yes ends the scan at once, in results mode.
+    program.Click(IDC_STOP_SCAN);
+    EXPECT_EQ(program.AnswerMessageBox(IDYES).rfind("Scan is under progress.", 0), 0u);
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 10000));
+    EXPECT_EQ(count, "0");
+    EXPECT_TRUE(Visible(program.Main(), IDC_BACK));
+
+    // A new scan, then Settings... answered Yes: start mode with the settings page.
+    program.Click(IDC_SCAN_NOW);
+    ASSERT_TRUE(WaitFor([&] { return Visible(program.Main(), IDC_STOP_SCAN); }));
+    program.Click(IDC_SETTINGS);
+    EXPECT_EQ(program.AnswerMessageBox(IDYES).rfind("Scan is under progress.", 0), 0u);
+    ASSERT_TRUE(WaitFor([&] { return !Visible(program.Main(), IDC_STOP_SCAN); }));
+    EXPECT_FALSE(Visible(program.Main(), IDC_SCAN_NOW));
+    EXPECT_TRUE(Visible(program.Main(), IDC_PAGE_FRAME));
+}
+
+TEST(ProgramDuringAScan, ExitEndsTheProcessPromptly) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    settings.Set("db", WriteSlowDatabase(scratch));
+    settings.Set("ssa", "true");
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    ASSERT_TRUE(Visible(program.Main(), IDC_STOP_SCAN));  // the start-up scan runs
+    program.Click(IDC_EXIT);
+    EXPECT_TRUE(program.Exited(10000));
+}
