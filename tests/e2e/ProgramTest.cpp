@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,7 +96,12 @@ public:
     ~RunningProgram() {
         if (process_ && ::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
             if (main_) ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(IDC_EXIT, BN_CLICKED), 0);
-            if (::WaitForSingleObject(process_.Get(), 20000) != WAIT_OBJECT_0) ::TerminateProcess(process_.Get(), 1);
+            const DWORD start = ::GetTickCount();
+            if (::WaitForSingleObject(process_.Get(), 20000) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "the program did not end after Exit";
+                ::TerminateProcess(process_.Get(), 1);
+            }
+            std::printf("program ended after %lu ms\n", ::GetTickCount() - start);
         }
     }
 
@@ -112,6 +119,7 @@ public:
         char text[1024] = "";
         ::GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
         ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        WaitFor([&] { return !::IsWindow(box); });
         return text;
     }
     // Looks for the main window again (after a question that came before it).
@@ -153,7 +161,28 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     ProgramSettings settings;
     ScratchRegistryKey pestKey(kPestKey);
     pestKey.Write("x", "1");
-    settings.Set("db", WriteDatabase(scratch));
+    ScratchRegistryKey runKey("Software\\Vorlund E2E Run");
+    runKey.Write("VorlundE2EPestRun", "pest.exe");
+    runKey.Write("Neighbour", "fine.exe");
+    scratch.WriteFile("pestfolder\\inner\\a.txt", "a");
+    char cookies[MAX_PATH] = "";
+    ASSERT_TRUE(::SHGetSpecialFolderPathA(nullptr, cookies, CSIDL_COOKIES, TRUE));
+    testing_support::MakeFolders(cookies);
+    const std::string cookie = std::string(cookies) + "\\user@vorlunde2ecookie[1].txt";
+    FILE* cookieFile = std::fopen(cookie.c_str(), "wb");
+    ASSERT_NE(cookieFile, nullptr);
+    std::fclose(cookieFile);
+
+    // Every kind of item: a file, a folder, a key, a value and a cookie.
+    std::string doc = "<NA><SW NAME=\"E2E Pest\"><DIRECTORIES><DIR NAME=\"pestfolder\" PATH=\"" + scratch.Path() +
+                      "\"/></DIRECTORIES><FILES><FILE NAME=\"vorlund-e2e-pest.dll\" PATH=\"" + scratch / "pest" +
+                      "\"/></FILES><COOKIES><COOKIE NAME=\"Vorlund E2E Cookie\"/></COOKIES><REGISTRY><KEYS>"
+                      "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" VALUE=\"Vorlund E2E Pest\"/></KEYS><VALUES>"
+                      "<REGVALUE MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\\Vorlund E2E Run\" VALUE=\"VorlundE2EPestRun\"/>"
+                      "</VALUES></REGISTRY></SW></NA>";
+    scratch.WriteFile("pest\\vorlund-e2e-pest.dll", "pest");
+    ScrambleBytes(doc);
+    settings.Set("db", scratch.WriteFile("all.db", doc));
     settings.Set("log", scratch / "log");
     settings.Set("ssa", "true");
     settings.Set("rsa", "true");
@@ -163,16 +192,29 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     ASSERT_NE(program.Main(), nullptr);
     std::string count;
     ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
-    EXPECT_EQ(count, "2");
+    EXPECT_EQ(count, "5");
     // Removal after the scan ends with its message.
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
-    EXPECT_FALSE(testing_support::ReadFileBytes(scratch / "pest\\vorlund-e2e-pest.dll") == "pest");
+    auto gone = [](const std::string& path) { return ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; };
+    EXPECT_TRUE(gone(scratch / "pest\\vorlund-e2e-pest.dll"));
+    EXPECT_TRUE(gone(scratch / "pestfolder"));
+    EXPECT_TRUE(gone(cookie));
     EXPECT_FALSE(KeyExists(kPestKey));
+    std::string text;
+    EXPECT_FALSE(runKey.Read("VorlundE2EPestRun", text));
+    EXPECT_TRUE(runKey.Read("Neighbour", text));
     std::string log;
     WIN32_FIND_DATAA data;
     HANDLE find = ::FindFirstFileA((scratch / "log\\*.log").c_str(), &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        log += testing_support::ReadFileBytes(scratch / ("log\\" + std::string(data.cFileName)));
+    } while (::FindNextFileA(find, &data));
     ::FindClose(find);
+    for (const char* type : {"[TYPE:FILE]", "[TYPE:DIRECTORY]", "[TYPE:COOKIE]", "[TYPE:REGKEY]"}) {
+        EXPECT_NE(log.find(type), std::string::npos) << type;
+    }
+    EXPECT_EQ(log.find("DELETE FAILED"), std::string::npos) << log;
 
     program.Click(IDC_EXIT);
     EXPECT_TRUE(program.Exited(20000));
@@ -231,7 +273,7 @@ namespace {
 // commands can be given while the scan runs.
 std::string WriteSlowDatabase(const ScratchFolder& folder) {
     std::string doc = "<NA><SW NAME=\"Slow Pest\"><REGISTRY><KEYS>";
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         doc += "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" VALUE=\"Vorlund E2E Absent " + std::to_string(i) +
                "\"/>";
     }
@@ -273,9 +315,8 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     ASSERT_TRUE(WaitFor([&] { return Visible(program.Main(), IDC_STOP_SCAN); }));
     program.Click(IDC_SETTINGS);
     EXPECT_EQ(program.AnswerMessageBox(IDYES).rfind("Scan is under progress.", 0), 0u);
-    ASSERT_TRUE(WaitFor([&] { return !Visible(program.Main(), IDC_STOP_SCAN); }));
+    ASSERT_TRUE(WaitFor([&] { return !Visible(program.Main(), IDC_STOP_SCAN) && Visible(program.Main(), IDC_PAGE_FRAME); }));
     EXPECT_FALSE(Visible(program.Main(), IDC_SCAN_NOW));
-    EXPECT_TRUE(Visible(program.Main(), IDC_PAGE_FRAME));
 }
 
 TEST(ProgramDuringAScan, ExitEndsTheProcessPromptly) {
