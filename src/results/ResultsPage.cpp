@@ -144,45 +144,81 @@ void CResultsPage::ResetResults() {
 LRESULT CResultsPage::OnIgnored(WPARAM, LPARAM) { return 0; }
 
 LRESULT CResultsPage::OnScanEvent(WPARAM, LPARAM lParam) {
-    const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(lParam);
-    if (event) {
-        switch (event->kind) {
-            case EventProgress:
-                SetLine(IDC_PROGRESS_LINE, event->displayValue);
-                break;
-            case EventFinding:
-                AddFinding(*event);
-                break;
-            case EventPhaseDone:
-                EndPhase(*event);
-                break;
-            default:
-                break;
-        }
-    }
+    if (const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(lParam)) HandleEvent(*event);
     receiver_.Release();
     return 0;
+}
+
+void CResultsPage::HandleEvent(const CScanEvent& event) {
+    switch (event.kind) {
+        case EventProgress:
+            SetLine(IDC_PROGRESS_LINE, event.displayValue);
+            break;
+        case EventFinding:
+            AddFinding(event);
+            break;
+        case EventPhaseDone:
+            if (!stopping_) EndPhase(event);
+            break;
+        default:
+            break;
+    }
+}
+
+void CResultsPage::ScanStopped() {
+    // The workers post under the same lock that StopScan takes, so once it
+    // has returned everything they will ever post is in this queue.
+    stopping_ = true;
+    MSG msg;
+    while (Handle() != nullptr && ::PeekMessageA(&msg, Handle(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_REMOVE)) {
+        if (const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(msg.lParam)) HandleEvent(*event);
+    }
+    stopping_ = false;
+    receiver_.Release();
 }
 
 void CResultsPage::AddFinding(const CScanEvent& event) {
     if (const char* category = CategoryText(event.category)) {
         const bool cookie = event.category == CatCookie;
-        // The list is not painted while the row is filled, so a long scan
-        // shows each row once, complete.
-        ::SendMessageA(list_.Handle(), WM_SETREDRAW, FALSE, 0);
-        const int row = findings_;
-        list_.InsertRow(row, event.threatName, kRowText, kCellBackground);
-        list_.SetCellCheck(row, 0, 1);
-        list_.SetCellText(row, 1, category, kRowText, kCellBackground);
-        list_.SetCellText(row, 2, event.displayValue.c_str(), kRowText, kCellBackground);
-        list_.SetCellText(row, 3, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk,
-                          kCellBackground);
-        ::SendMessageA(list_.Handle(), WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(list_.Handle(), nullptr, FALSE);
+        // The row goes in after the last one, also when a finding without a
+        // row has raised the counter beyond the row count.
+        const int row = list_.InsertRow(findings_, event.threatName, kRowText, kCellBackground);
+        if (row >= 0) {
+            FillCell(row, 1, category, kRowText);
+            FillCell(row, 2, event.displayValue.c_str(), kRowText);
+            FillCell(row, 3, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk);
+            CheckNewRow(row);
+        }
     }
     ++findings_;
     ShowCount();
     SetLine(IDC_PROGRESS_LINE, event.displayValue);
+}
+
+void CResultsPage::FillCell(int row, int column, const char* text, COLORREF textColor) {
+    // Written without the control's immediate per-cell repaint: the list
+    // invalidates just the cell, and the whole row is painted once, complete,
+    // when the page next goes idle. A long scan neither flickers nor slows.
+    if (text) ListView_SetItemText(list_.Handle(), row, column, const_cast<char*>(text));
+    if (CCheckListCell* cell = list_.Cell(row, column)) {
+        cell->textColor = textColor;
+        cell->backColor = kCellBackground;
+    }
+}
+
+void CResultsPage::CheckNewRow(int row) {
+    CCheckListCell* cell = list_.Cell(row, 0);
+    if (!cell) return;
+    cell->check = 1;
+    // The header box shows checked while every row is: a checked row added
+    // to a list that was all checked (or empty) keeps it so, and one added
+    // below an unchecked row leaves it unchecked. No recount of all rows.
+    CCheckHeaderCtrl& header = list_.Header();
+    const int state = header.GetHeaderCheck(0);
+    if (state == 1 && list_.RowCount() == 1) {
+        header.SetHeaderCheck(0, 2);
+        ::InvalidateRect(header.Handle(), nullptr, FALSE);
+    }
 }
 
 void CResultsPage::EndPhase(const CScanEvent& event) {
@@ -218,9 +254,10 @@ std::vector<CRowSnapshot> CResultsPage::CollectRows() const {
 
 void CResultsPage::UpdateRowStatus(const CRowSnapshot& snapshot) {
     if (snapshot.row < 0 || snapshot.row >= list_.RowCount()) return;
-    ::SendMessageA(list_.Handle(), WM_SETREDRAW, FALSE, 0);
-    list_.SetCellCheck(snapshot.row, 0, snapshot.checked);
-    list_.SetCellText(snapshot.row, 3, snapshot.status.c_str(), kStatusColor, kCellBackground);
-    ::SendMessageA(list_.Handle(), WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(list_.Handle(), nullptr, FALSE);
+    // Only a changed mark goes through the control, which then re-syncs the
+    // header box by counting all rows; removal writes every row in turn.
+    if (list_.GetCellCheck(snapshot.row, 0) != snapshot.checked) list_.SetCellCheck(snapshot.row, 0, snapshot.checked);
+    FillCell(snapshot.row, 3, snapshot.status.c_str(), kStatusColor);
+    RECT cell{};
+    if (list_.GetCellRect(snapshot.row, 3, cell)) ::InvalidateRect(list_.Handle(), &cell, FALSE);
 }
