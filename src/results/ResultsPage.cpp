@@ -15,6 +15,12 @@ namespace {
 // Accepted and ignored; nothing in the program sends it.
 constexpr UINT kIgnoredMessage = WM_USER + 10;
 
+// While findings stream in, the list is repainted at most this often: its
+// scroll bars and paint cost far more than a row, so repainting after every
+// row would set the pace of the whole scan.
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMs = 200;
+
 const char kIdleStatus[] = " Scanning...";
 const char kIdleProgress[] = ".....";
 
@@ -36,6 +42,7 @@ const char* CategoryText(int32_t category) {
 const framework::MessageEntry<CResultsPage> CResultsPage::kMessages[] = {
     {UM_SCAN_EVENT, &CResultsPage::OnScanEvent},
     {kIgnoredMessage, &CResultsPage::OnIgnored},
+    {WM_TIMER, &CResultsPage::OnTimer},
 };
 
 bool CResultsPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -77,9 +84,11 @@ void CResultsPage::SetupList() {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT | LVS_EX_INFOTIP);
     ListView_SetBkColor(list, kCellBackground);
 
-    RECT client{};
-    ::GetWindowRect(list, &client);
-    const int w = (client.right - client.left) - 2;
+    // The columns share the list's width less room for the vertical scroll
+    // bar, so that a list long enough to scroll gets no horizontal one.
+    RECT bounds{};
+    ::GetWindowRect(list, &bounds);
+    const int w = (bounds.right - bounds.left) - 2 - ::GetSystemMetrics(SM_CXVSCROLL);
     const int widths[3] = {15 * w / 64, 12 * w / 64, 20 * w / 64};
     struct Column {
         const char* title;
@@ -139,6 +148,26 @@ void CResultsPage::ResetResults() {
     SetLine(IDC_STATUS_LINE, kIdleStatus);
     SetLine(IDC_PROGRESS_LINE, kIdleProgress);
     list_.DeleteAllRows();
+    ResumeListPainting();
+}
+
+void CResultsPage::SuspendListPainting() {
+    if (listSuspended_ || !::SetTimer(Handle(), kRefreshTimer, kRefreshMs, nullptr)) return;
+    ::SendMessageA(list_.Handle(), WM_SETREDRAW, FALSE, 0);
+    listSuspended_ = true;
+}
+
+void CResultsPage::ResumeListPainting() {
+    if (!listSuspended_) return;
+    ::KillTimer(Handle(), kRefreshTimer);
+    listSuspended_ = false;
+    ::SendMessageA(list_.Handle(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.Handle(), nullptr, TRUE);
+}
+
+LRESULT CResultsPage::OnTimer(WPARAM wParam, LPARAM) {
+    if (wParam == kRefreshTimer) ResumeListPainting();
+    return 0;
 }
 
 LRESULT CResultsPage::OnIgnored(WPARAM, LPARAM) { return 0; }
@@ -174,12 +203,16 @@ void CResultsPage::ScanStopped() {
         if (const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(msg.lParam)) HandleEvent(*event);
     }
     stopping_ = false;
+    ResumeListPainting();
     receiver_.Release();
 }
 
 void CResultsPage::AddFinding(const CScanEvent& event) {
     if (const char* category = CategoryText(event.category)) {
         const bool cookie = event.category == CatCookie;
+        // Painting waits for the refresh timer: the row shows complete, with
+        // the rows that came shortly after it, in one repaint.
+        SuspendListPainting();
         // The row goes in after the last one, also when a finding without a
         // row has raised the counter beyond the row count.
         const int row = list_.InsertRow(findings_, event.threatName, kRowText, kCellBackground);
@@ -196,9 +229,8 @@ void CResultsPage::AddFinding(const CScanEvent& event) {
 }
 
 void CResultsPage::FillCell(int row, int column, const char* text, COLORREF textColor) {
-    // Written without the control's immediate per-cell repaint: the list
-    // invalidates just the cell, and the whole row is painted once, complete,
-    // when the page next goes idle. A long scan neither flickers nor slows.
+    // Written without the control's immediate per-cell repaint: the row is
+    // painted once, complete, at the next repaint of the list.
     if (text) ListView_SetItemText(list_.Handle(), row, column, const_cast<char*>(text));
     if (CCheckListCell* cell = list_.Cell(row, column)) {
         cell->textColor = textColor;
@@ -222,6 +254,7 @@ void CResultsPage::CheckNewRow(int row) {
 }
 
 void CResultsPage::EndPhase(const CScanEvent& event) {
+    ResumeListPainting();
     const PhaseStep step = NextPhase(event.category, choices_);
     SetLine(IDC_PROGRESS_LINE, step.statusText);
     if (step.nextMessage == UM_SCAN_FINISHED) {

@@ -65,6 +65,11 @@ private:
     LRESULT OnScanEvent(WPARAM wParam, LPARAM lParam);
     void HandleEvent(const CScanEvent& event);
     LRESULT OnIgnored(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
+    // Stops the list's painting until the refresh timer (or the end of a
+    // phase, or a reset) resumes it; then the list repaints once.
+    void SuspendListPainting();
+    void ResumeListPainting();
 
     void SetupList();
     void AddFinding(const CScanEvent& event);
@@ -82,6 +87,7 @@ private:
     int findings_ = 0;
     // Set while ScanStopped drains the queue: phase ends are not chained.
     bool stopping_ = false;
+    bool listSuspended_ = false;
 
     CColorLabel statusLine_;
     CColorLabel countLine_;
