@@ -14,19 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchClock.h"
 #include "results/ResultsPage.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
 
 namespace {
-
-double Seconds() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER now;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Handles this thread's messages until the flow event is set again.
 void PumpUntilHandled(HANDLE flow) {

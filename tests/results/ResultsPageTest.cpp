@@ -296,6 +296,34 @@ TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
     EXPECT_EQ(rig.owner.count, 0);
 }
 
+// True when the screen shows a red pixel inside the row's status cell.
+bool ShowsRedRisk(CCheckListCtrl& list, int row) {
+    RECT cell{};
+    if (!list.GetCellRect(row, 3, cell)) return false;
+    ::MapWindowPoints(list.Handle(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    const HDC screen = ::GetDC(nullptr);
+    bool red = false;
+    for (int y = cell.top; y < cell.bottom && !red; ++y) {
+        for (int x = cell.left; x < cell.right && !red; ++x) {
+            const COLORREF pixel = ::GetPixel(screen, x, y);
+            red = GetRValue(pixel) > 200 && GetGValue(pixel) < 90 && GetBValue(pixel) < 90;
+        }
+    }
+    ::ReleaseDC(nullptr, screen);
+    return red;
+}
+
+TEST(ResultsPageRows, RowsShowWhileFindingsStreamIn) {
+    PageRig rig("");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    for (int i = 0; i < 3; ++i) {
+        rig.Post(EventFinding, CatFile, "A", "C:\\a" + std::to_string(i) + ".exe");
+        ASSERT_TRUE(rig.Handled());
+    }
+    // No phase has ended: the list shows its rows by itself, soon.
+    EXPECT_TRUE(PumpUntil([&] { return ShowsRedRisk(rig.page->List(), 2); }, 3000));
+}
+
 TEST(ResultsPageRows, StatusWrittenBackIsReadBackAndOutOfRangeIsIgnored) {
     PageRig rig("");
     ASSERT_TRUE(rig.loaded && rig.opened);
