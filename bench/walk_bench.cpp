@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchClock.h"
 #include "database/ThreatList.h"
 #include "scan/DirectoryWalk.h"
 #include "scan/ScanChain.h"
@@ -24,14 +25,6 @@
 #include "scan/ScanThread.h"
 
 namespace {
-
-double Seconds() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER now;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 long BuildTree(const std::string& root) {
     long entries = 0;

@@ -15,6 +15,12 @@ namespace {
 // Accepted and ignored; nothing in the program sends it.
 constexpr UINT kIgnoredMessage = WM_USER + 10;
 
+// While findings stream in, the list is repainted at most this often: its
+// scroll bars and paint cost far more than a row, so repainting after every
+// row would set the pace of the whole scan.
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMs = 200;
+
 const char kIdleStatus[] = " Scanning...";
 const char kIdleProgress[] = ".....";
 
@@ -36,6 +42,7 @@ const char* CategoryText(int32_t category) {
 const framework::MessageEntry<CResultsPage> CResultsPage::kMessages[] = {
     {UM_SCAN_EVENT, &CResultsPage::OnScanEvent},
     {kIgnoredMessage, &CResultsPage::OnIgnored},
+    {WM_TIMER, &CResultsPage::OnTimer},
 };
 
 bool CResultsPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -77,9 +84,11 @@ void CResultsPage::SetupList() {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT | LVS_EX_INFOTIP);
     ListView_SetBkColor(list, kCellBackground);
 
-    RECT client{};
-    ::GetWindowRect(list, &client);
-    const int w = (client.right - client.left) - 2;
+    // The columns share the list's width less room for the vertical scroll
+    // bar, so that a list long enough to scroll gets no horizontal one.
+    RECT bounds{};
+    ::GetWindowRect(list, &bounds);
+    const int w = (bounds.right - bounds.left) - 2 - ::GetSystemMetrics(SM_CXVSCROLL);
     const int widths[3] = {15 * w / 64, 12 * w / 64, 20 * w / 64};
     struct Column {
         const char* title;
@@ -139,53 +148,113 @@ void CResultsPage::ResetResults() {
     SetLine(IDC_STATUS_LINE, kIdleStatus);
     SetLine(IDC_PROGRESS_LINE, kIdleProgress);
     list_.DeleteAllRows();
+    ResumeListPainting();
+}
+
+void CResultsPage::SuspendListPainting() {
+    if (listSuspended_ || !::SetTimer(Handle(), kRefreshTimer, kRefreshMs, nullptr)) return;
+    ::SendMessageA(list_.Handle(), WM_SETREDRAW, FALSE, 0);
+    listSuspended_ = true;
+}
+
+void CResultsPage::ResumeListPainting() {
+    if (!listSuspended_) return;
+    ::KillTimer(Handle(), kRefreshTimer);
+    listSuspended_ = false;
+    ::SendMessageA(list_.Handle(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.Handle(), nullptr, TRUE);
+}
+
+LRESULT CResultsPage::OnTimer(WPARAM wParam, LPARAM) {
+    if (wParam == kRefreshTimer) ResumeListPainting();
+    return 0;
 }
 
 LRESULT CResultsPage::OnIgnored(WPARAM, LPARAM) { return 0; }
 
 LRESULT CResultsPage::OnScanEvent(WPARAM, LPARAM lParam) {
-    const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(lParam);
-    if (event) {
-        switch (event->kind) {
-            case EventProgress:
-                SetLine(IDC_PROGRESS_LINE, event->displayValue);
-                break;
-            case EventFinding:
-                AddFinding(*event);
-                break;
-            case EventPhaseDone:
-                EndPhase(*event);
-                break;
-            default:
-                break;
-        }
-    }
+    if (const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(lParam)) HandleEvent(*event);
     receiver_.Release();
     return 0;
+}
+
+void CResultsPage::HandleEvent(const CScanEvent& event) {
+    switch (event.kind) {
+        case EventProgress:
+            SetLine(IDC_PROGRESS_LINE, event.displayValue);
+            break;
+        case EventFinding:
+            AddFinding(event);
+            break;
+        case EventPhaseDone:
+            if (!stopping_) EndPhase(event);
+            break;
+        default:
+            break;
+    }
+}
+
+void CResultsPage::ScanStopped() {
+    // The workers post under the same lock that StopScan takes, so once it
+    // has returned everything they will ever post is in this queue.
+    stopping_ = true;
+    MSG msg;
+    while (Handle() != nullptr && ::PeekMessageA(&msg, Handle(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_REMOVE)) {
+        if (const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(msg.lParam)) HandleEvent(*event);
+    }
+    stopping_ = false;
+    ResumeListPainting();
+    receiver_.Release();
 }
 
 void CResultsPage::AddFinding(const CScanEvent& event) {
     if (const char* category = CategoryText(event.category)) {
         const bool cookie = event.category == CatCookie;
-        // The list is not painted while the row is filled, so a long scan
-        // shows each row once, complete.
-        ::SendMessageA(list_.Handle(), WM_SETREDRAW, FALSE, 0);
-        const int row = findings_;
-        list_.InsertRow(row, event.threatName, kRowText, kCellBackground);
-        list_.SetCellCheck(row, 0, 1);
-        list_.SetCellText(row, 1, category, kRowText, kCellBackground);
-        list_.SetCellText(row, 2, event.displayValue.c_str(), kRowText, kCellBackground);
-        list_.SetCellText(row, 3, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk,
-                          kCellBackground);
-        ::SendMessageA(list_.Handle(), WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(list_.Handle(), nullptr, FALSE);
+        // Painting waits for the refresh timer: the row shows complete, with
+        // the rows that came shortly after it, in one repaint.
+        SuspendListPainting();
+        // The row goes in after the last one, also when a finding without a
+        // row has raised the counter beyond the row count.
+        const int row = list_.InsertRow(findings_, event.threatName, kRowText, kCellBackground);
+        if (row >= 0) {
+            FillCell(row, 1, category, kRowText);
+            FillCell(row, 2, event.displayValue.c_str(), kRowText);
+            FillCell(row, 3, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk);
+            CheckNewRow(row);
+        }
     }
     ++findings_;
     ShowCount();
     SetLine(IDC_PROGRESS_LINE, event.displayValue);
 }
 
+void CResultsPage::FillCell(int row, int column, const char* text, COLORREF textColor) {
+    // Written without the control's immediate per-cell repaint: the row is
+    // painted once, complete, at the next repaint of the list.
+    if (text) ListView_SetItemText(list_.Handle(), row, column, const_cast<char*>(text));
+    if (CCheckListCell* cell = list_.Cell(row, column)) {
+        cell->textColor = textColor;
+        cell->backColor = kCellBackground;
+    }
+}
+
+void CResultsPage::CheckNewRow(int row) {
+    CCheckListCell* cell = list_.Cell(row, 0);
+    if (!cell) return;
+    cell->check = 1;
+    // The header box shows checked while every row is: a checked row added
+    // to a list that was all checked (or empty) keeps it so, and one added
+    // below an unchecked row leaves it unchecked. No recount of all rows.
+    CCheckHeaderCtrl& header = list_.Header();
+    const int state = header.GetHeaderCheck(0);
+    if (state == 1 && list_.RowCount() == 1) {
+        header.SetHeaderCheck(0, 2);
+        ::InvalidateRect(header.Handle(), nullptr, FALSE);
+    }
+}
+
 void CResultsPage::EndPhase(const CScanEvent& event) {
+    ResumeListPainting();
     const PhaseStep step = NextPhase(event.category, choices_);
     SetLine(IDC_PROGRESS_LINE, step.statusText);
     if (step.nextMessage == UM_SCAN_FINISHED) {
@@ -218,9 +287,10 @@ std::vector<CRowSnapshot> CResultsPage::CollectRows() const {
 
 void CResultsPage::UpdateRowStatus(const CRowSnapshot& snapshot) {
     if (snapshot.row < 0 || snapshot.row >= list_.RowCount()) return;
-    ::SendMessageA(list_.Handle(), WM_SETREDRAW, FALSE, 0);
-    list_.SetCellCheck(snapshot.row, 0, snapshot.checked);
-    list_.SetCellText(snapshot.row, 3, snapshot.status.c_str(), kStatusColor, kCellBackground);
-    ::SendMessageA(list_.Handle(), WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(list_.Handle(), nullptr, FALSE);
+    // Only a changed mark goes through the control, which then re-syncs the
+    // header box by counting all rows; removal writes every row in turn.
+    if (list_.GetCellCheck(snapshot.row, 0) != snapshot.checked) list_.SetCellCheck(snapshot.row, 0, snapshot.checked);
+    FillCell(snapshot.row, 3, snapshot.status.c_str(), kStatusColor);
+    RECT cell{};
+    if (list_.GetCellRect(snapshot.row, 3, cell)) ::InvalidateRect(list_.Handle(), &cell, FALSE);
 }

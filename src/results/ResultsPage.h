@@ -52,15 +52,32 @@ public:
     // goes, once the scan has been stopped).
     void DiscardPendingEvents() const { receiver_.DiscardPending(); }
 
+    // Call right after CScanThread::StopScan. A stopped worker posts nothing
+    // more, but what it posted before the stop is still queued: its findings
+    // and progress are handled now, while the end of a phase among them
+    // neither requests the next phase nor reports the end of the scan
+    // (StopScan has already sent UM_SCAN_FINISHED). Opens the gate.
+    void ScanStopped();
+
 private:
     BOOL OnInitDialog() override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     LRESULT OnScanEvent(WPARAM wParam, LPARAM lParam);
+    void HandleEvent(const CScanEvent& event);
     LRESULT OnIgnored(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
+    // Stops the list's painting until the refresh timer (or the end of a
+    // phase, or a reset) resumes it; then the list repaints once.
+    void SuspendListPainting();
+    void ResumeListPainting();
 
     void SetupList();
     void AddFinding(const CScanEvent& event);
     void EndPhase(const CScanEvent& event);
+    // Sets a cell's text (null leaves it) and colour without repainting at once.
+    void FillCell(int row, int column, const char* text, COLORREF textColor);
+    // Ticks a row just added and keeps the header box in step.
+    void CheckNewRow(int row);
     void SetLine(int id, const std::string& text);
     void ShowCount();
 
@@ -68,6 +85,9 @@ private:
     DWORD scanThreadId_;
     const ScanChoices& choices_;
     int findings_ = 0;
+    // Set while ScanStopped drains the queue: phase ends are not chained.
+    bool stopping_ = false;
+    bool listSuspended_ = false;
 
     CColorLabel statusLine_;
     CColorLabel countLine_;

@@ -7,41 +7,12 @@
 #include "scan/ScanMessages.h"
 #include "scan/ScanTestKit.h"
 #include "support/Scratch.h"
+#include "support/ScratchCookies.h"
 
 namespace {
 
 using scan_test::ScanRig;
-
-// Cookie files written into the user's real cookie folder, removed again.
-class ScratchCookies {
-public:
-    ScratchCookies() {
-        if (!CookieFolder(folder_)) return;
-        createdFolder_ = ::GetFileAttributesA(folder_.c_str()) == INVALID_FILE_ATTRIBUTES;
-        testing_support::MakeFolders(folder_);
-    }
-    ~ScratchCookies() {
-        for (const std::string& path : files_) ::DeleteFileA(path.c_str());
-        testing_support::RemoveTree(folder_ + "\\zqtestsub");
-        if (createdFolder_) ::RemoveDirectoryA(folder_.c_str());
-    }
-    const std::string& Folder() const { return folder_; }
-    std::string Write(const std::string& relative) {
-        if (relative.find('\\') != std::string::npos) {
-            testing_support::MakeFolders(folder_ + "\\" + relative.substr(0, relative.rfind('\\')));
-        }
-        const std::string path = folder_ + "\\" + relative;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file) std::fclose(file);
-        files_.push_back(path);
-        return path;
-    }
-
-private:
-    std::string folder_;
-    bool createdFolder_ = false;
-    std::vector<std::string> files_;
-};
+using testing_support::ScratchCookies;
 
 TEST(CookieWorker, ReportsEveryFileThatHoldsACookieItemsSearchText) {
     ScratchCookies cookies;

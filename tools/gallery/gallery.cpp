@@ -2,9 +2,10 @@
 // controls attached, sample content and its background picture, laid out side
 // by side so that one screenshot shows the whole look. Not part of the product.
 //
-//   gallery.exe [seconds] [--hover]
+//   gallery.exe [seconds] [--hover] [--rows N]
 // seconds: close by itself after that long (default: stay until closed);
-// --hover: put the pointer on "Scan Now" to show a hot icon.
+// --hover: put the pointer on "Scan Now" to show a hot icon;
+// --rows N: fill the results page with N findings (default 5).
 
 #include <windows.h>
 #include <commctrl.h>
@@ -19,13 +20,15 @@
 #include "app/AboutBox.h"
 #include "app/SplashWindow.h"
 #include "app/WebPages.h"
-#include "controls/CheckListCtrl.h"
 #include "controls/ColorEdit.h"
 #include "controls/IconButton.h"
 #include "controls/SkinDialog.h"
 #include "framework/Dialog.h"
 #include "platform/Gdi.h"
 #include "resource.h"
+#include "results/ResultsPage.h"
+#include "scan/ScanEvent.h"
+#include "scan/ScanMessages.h"
 #include "settings/Product.h"
 
 namespace {
@@ -127,96 +130,33 @@ private:
     platform::UniqueImageList images_;
 };
 
-// Results page (155): status picture, the three coloured lines and the list with findings.
-class CGalleryResults : public framework::CDialog {
-public:
-    CGalleryResults()
-        : CDialog(IDD_RESULTS_PAGE),
-          status_(0xC3D3D2, 0x000000, 23),
-          count_(0xC3D3D2, 0x000000, 20),
-          progress_(0x3E5654, 0x69AAE6, 13) {}
-
-private:
-    BOOL OnInitDialog() override {
-        status_.Attach(Handle(), IDC_STATUS_LINE);
-        count_.Attach(Handle(), IDC_COUNT_LINE);
-        progress_.Attach(Handle(), IDC_PROGRESS_LINE);
-        list_.Attach(Handle(), IDC_RESULTS_LIST);
-        status_.SetBackColor(0xF9B19F);
-        status_.SetForeColor(0x000000);
-        ::SetDlgItemTextA(Handle(), IDC_STATUS_LINE, " Scanning...");
-        ::SetDlgItemTextA(Handle(), IDC_COUNT_LINE, "  Spyware Infections found:  4");
-        ::SetDlgItemTextA(Handle(), IDC_PROGRESS_LINE, "C:\\windows\\system32\\drivers\\etc\\hosts");
-
-        HWND list = list_.Handle();
-        font_.Reset(platform::MakeFont("Arial", 12, FW_NORMAL));
-        ::SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
-        ::SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT);
-        ::SendMessageA(list, LVM_SETBKCOLOR, 0, 0xFFFFFF);
-        RECT client{};
-        ::GetWindowRect(list, &client);
-        const int w = (client.right - client.left) - 2;
-        const struct {
-            const char* title;
-            int format;
-            int width;
-        } columns[] = {{"Spyware", LVCFMT_LEFT, 15 * w / 64},
-                       {"Category", LVCFMT_CENTER, 12 * w / 64},
-                       {"Value", LVCFMT_LEFT, 20 * w / 64},
-                       {"Status", LVCFMT_CENTER, w - (15 * w / 64 + 12 * w / 64 + 20 * w / 64) - 2}};
-        for (int i = 0; i < 4; ++i) {
-            LVCOLUMNA column{};
-            column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-            column.pszText = const_cast<char*>(columns[i].title);
-            column.fmt = columns[i].format;
-            column.cx = columns[i].width;
-            ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-        }
-        headerImages_.Reset(::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 3, 3));
-        HBITMAP checks = ::LoadBitmapA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_HEADER_CHECKS));
-        ::ImageList_AddMasked(headerImages_.Get(), checks, RGB(255, 0, 255));
-        ::DeleteObject(checks);
-        ::SendMessageA(list_.Header().Handle(), HDM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(headerImages_.Get()));
-        for (int i = 0; i < 4; ++i) {
-            HDITEMA item{};
-            item.mask = HDI_FORMAT | HDI_IMAGE;
-            ::SendMessageA(list_.Header().Handle(), HDM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
-            item.fmt |= HDF_IMAGE;
-            item.iImage = i == 0 ? 1 : 0;
-            ::SendMessageA(list_.Header().Handle(), HDM_SETITEMA, i, reinterpret_cast<LPARAM>(&item));
-        }
-        const struct {
-            const char* name;
-            const char* category;
-            const char* value;
-            const char* risk;
-            bool checked;
-        } rows[] = {
-            {"CoolWebSearch", "RegKey", "HKEY_LOCAL_MACHINE\\Software\\CoolWebSearch", "high risk", true},
-            {"Gator", "File", "C:\\Program Files\\Gator\\gator.exe", "high risk", true},
-            {"Hotbar", "RegValue", "HKEY_CURRENT_USER\\Software\\Hotbar\\Id", "high risk", false},
-            {"DoubleClick", "Cookie", "C:\\windows\\cookies\\user@doubleclick.txt", "moderate risk", true},
-        };
-        int n = 0;
-        for (const auto& row : rows) {
-            list_.InsertRow(n, row.name, 0x3E5654, 0xFFFFFF);
-            list_.SetCellCheck(n, 0, row.checked ? 1 : 0);
-            list_.SetCellText(n, 1, row.category, 0x3E5654, 0xFFFFFF);
-            list_.SetCellText(n, 2, row.value, 0x3E5654, 0xFFFFFF);
-            const bool cookie = std::strcmp(row.category, "Cookie") == 0;
-            list_.SetCellText(n, 3, row.risk, cookie ? 0x3E5654 : 0x0000FF, 0xFFFFFF);
-            ++n;
-        }
-        return TRUE;
+// Results page (155): the program's own page, filled the way a scan fills it:
+// one finding event per row, then a progress event.
+void FillResults(CResultsPage& page, int rows) {
+    const struct {
+        int32_t category;
+        const char* name;
+        const char* value;
+    } samples[] = {
+        {CatRegKey, "CoolWebSearch", "HKEY_LOCAL_MACHINE\\Software\\CoolWebSearch"},
+        {CatFile, "Gator", "C:\\Program Files\\Gator\\gator.exe"},
+        {CatRegValue, "Hotbar", "HKEY_CURRENT_USER\\Software\\Hotbar\\Id"},
+        {CatCookie, "DoubleClick", "c:\\users\\user\\cookies\\user@doubleclick[1].txt"},
+        {CatFolder, "BargainBuddy", "C:\\Program Files\\BargainBuddy"},
+    };
+    page.ResetResults();
+    for (int i = 0; i < rows; ++i) {
+        const auto& sample = samples[i % std::size(samples)];
+        ::SendMessageA(page.Handle(), UM_SCAN_EVENT, 0,
+                       reinterpret_cast<LPARAM>(new CScanEvent(EventFinding, sample.category, sample.name,
+                                                               sample.value)));
     }
-
-    CColorLabel status_;
-    CColorLabel count_;
-    CColorLabel progress_;
-    CCheckListCtrl list_;
-    platform::UniqueFont font_;
-    platform::UniqueImageList headerImages_;
-};
+    ::SendMessageA(page.Handle(), UM_SCAN_EVENT, 0,
+                   reinterpret_cast<LPARAM>(new CScanEvent(EventProgress, CatFile, "",
+                                                           "C:\\windows\\system32\\drivers\\etc\\hosts")));
+    // One row as the user left it: unchecked.
+    if (rows > 2) page.List().SetCellCheck(2, 0, 0);
+}
 
 // Settings page (158): picture 159, four flat check boxes, the path edit, four buttons.
 class CGallerySettings : public CSkinDialog {
@@ -292,6 +232,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     ::InitCommonControlsEx(&controls);
     const int seconds = std::atoi(commandLine);
     const bool hover = std::strstr(commandLine, "--hover") != nullptr;
+    const char* rowsArgument = std::strstr(commandLine, "--rows ");
 
     WNDCLASSA hostClass{};
     hostClass.lpfnWndProc = &HostProc;
@@ -306,13 +247,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     ::ShowWindow(host, SW_SHOW);
 
     CGalleryMain mainWindow;
-    CGalleryResults results;
+    ScanChoices choices;
+    CResultsPage results(host, 0, choices);
     CGallerySettings settings;
     CAboutBox about(VendorWebPages());
     CSplashWindow splash;   // its end of time closes only a modal run: here it stays
     CGalleryUpdate update;
     Place(mainWindow, host, 4, 4);
     Place(results, host, 634, 4);
+    FillResults(results, rowsArgument ? std::atoi(rowsArgument + 7) : 5);
     Place(settings, host, 634, 268);
     Place(about, host, 4, 412);
     Place(splash, host, 426, 532);

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/ThreatDatabase.h"
+#include "database/ThreatList.h"
+#include "platform/Text.h"
+#include "resource.h"
+#include "results/ResultsPage.h"
+#include "scan/ScanEvent.h"
+#include "scan/ScanMessages.h"
+#include "scan/ScanThread.h"
+#include "support/Scratch.h"
+#include "support/ScratchCookies.h"
+#include "support/ScratchDrive.h"
+#include "support/TestWindows.h"
+
+namespace {
+
+using testing_support::HostWindow;
+using testing_support::PumpPending;
+using testing_support::PumpUntil;
+using testing_support::ScratchCookies;
+using testing_support::ScratchDrive;
+using testing_support::ScratchFolder;
+using testing_support::ScratchRegistryKey;
+
+constexpr char kKey[] = "Software\\VorlundResultsTest";
+
+// A message-only window standing in for the main window: counts UM_SCAN_FINISHED.
+class FinishedCounter {
+public:
+    FinishedCounter() {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = &FinishedCounter::Proc;
+        windowClass.hInstance = ::GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "VorlundTestScanOwner";
+        ::RegisterClassA(&windowClass);  // fails harmlessly when already registered
+        window_ = ::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    windowClass.hInstance, nullptr);
+        ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~FinishedCounter() { ::DestroyWindow(window_); }
+    FinishedCounter(const FinishedCounter&) = delete;
+    FinishedCounter& operator=(const FinishedCounter&) = delete;
+
+    HWND Get() const { return window_; }
+    int count = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<FinishedCounter*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self && message == UM_SCAN_FINISHED) ++self->count;
+        return ::DefWindowProcA(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+};
+
+// A real scan thread whose workers report into a real results page, shown in
+// a host window, with a counter of UM_SCAN_FINISHED as the page's owner.
+struct PageRig {
+    explicit PageRig(const std::string& database) {
+        ScratchFolder folder;
+        std::string bytes = "<NA>" + database + "</NA>";
+        ScrambleBytes(bytes);
+        loaded = LoadThreatDatabase(folder.WriteFile("db", bytes), list) >= 0;
+        thread.Create();
+        page = std::make_unique<CResultsPage>(owner.Get(), thread.ThreadId(), choices);
+        opened = testing_support::OpenIn(*page, host);
+        page->ResetResults();  // as the main window does before every scan
+        thread.SetOwner({owner.Get(), &list, &choices, &lastFolder, page->EventTarget()});
+    }
+    ~PageRig() {
+        thread.StopScan();
+        page->ScanStopped();
+        thread.Quit();
+        thread.Join(INFINITE);
+        thread.ShutdownWorkers();
+        MSG msg;
+        // ShutdownWorkers asks this thread's loop to quit; the tests have none.
+        ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        page->DiscardPendingEvents();
+    }
+
+    // Posts the first request and waits for the end of the whole chain.
+    bool Run(unsigned first) {
+        ::PostThreadMessageA(thread.ThreadId(), first, 0, 0);
+        const bool ended = PumpUntil([&] { return owner.count > 0 && !thread.IsScanning(); }, 30000);
+        PumpPending();
+        return ended;
+    }
+
+    // Hands the page one event the way a worker does.
+    void Post(int32_t kind, int32_t category, const std::string& threat = {}, const std::string& value = {}) {
+        ::ResetEvent(page->EventTarget().flowEvent);
+        ::PostMessageA(page->Handle(), UM_SCAN_EVENT, 0,
+                       reinterpret_cast<LPARAM>(new CScanEvent(kind, category, threat, value)));
+    }
+    // Handles what is queued; true when the page let the next event come.
+    bool Handled() {
+        PumpPending();
+        return ::WaitForSingleObject(page->EventTarget().flowEvent, 0) == WAIT_OBJECT_0;
+    }
+
+    // Every row as "name|category|value|status|checked|status colour".
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> lines;
+        for (const CRowSnapshot& row : page->CollectRows()) {
+            const CCheckListCell* status = page->List().Cell(row.row, 3);
+            lines.push_back(row.name + "|" + row.category + "|" + row.value + "|" + row.status + "|" +
+                            std::to_string(row.checked) + "|" +
+                            (status ? platform::Format("%06X", static_cast<unsigned>(status->textColor)) : "none"));
+        }
+        return lines;
+    }
+
+    HostWindow host{560, 300};
+    FinishedCounter owner;
+    CThreatList list;
+    ScanChoices choices;
+    std::string lastFolder;
+    CScanThread thread;
+    std::unique_ptr<CResultsPage> page;
+    bool loaded = false;
+    bool opened = false;
+};
+
+const std::string kRed = "0000FF";
+const std::string kRowColour = "3E5654";
+const std::string kStatusColour = "007D00";
+
+// One threat of each kind the scenarios plant: a registry key and value, a
+// cookie, a file anywhere and a folder in the scratch tree.
+std::string Database(const std::string& scratch) {
+    return std::string("<SW NAME=\"Reg Pest\"><REGISTRY><KEYS>"
+                       "<REGKEY MAIN=\"HKCU\" SUB=\"") + kKey + "\" VALUE=\"Present\"/>"
+           "<REGKEY MAIN=\"HKCU\" SUB=\"" + kKey + "\" VALUE=\"Absent\"/>"
+           "</KEYS><VALUES><REGVALUE MAIN=\"HKCU\" SUB=\"" + kKey + "\\Present\" VALUE=\"v\"/></VALUES></REGISTRY></SW>"
+           "<SW NAME=\"Zq Cookie\"><COOKIES><COOKIE NAME=\"zqpestcookie\"/></COOKIES></SW>"
+           "<SW NAME=\"File Pest\"><DIRECTORIES><DIR NAME=\"zqbad\" PATH=\"" + scratch + "\"/></DIRECTORIES>"
+           "<FILES><FILE NAME=\"evil.dll\" PATH=\"\"/></FILES></SW>";
+}
+
+// The scenario on disk, in the registry and in the cookie folder.
+struct Scenario {
+    Scenario() {
+        present.Write("v", "1");
+        tree.WriteFile("zqbad\\evil.dll", "x");
+        cookie = platform::ToLower(cookies.Write("zqtest@zqpestcookie[1].txt"));
+    }
+    ScratchRegistryKey base{kKey};
+    ScratchRegistryKey present{std::string(kKey) + "\\Present"};
+    ScratchFolder tree;
+    ScratchCookies cookies;
+    std::string cookie;
+};
+
+TEST(ResultsPageScan, ChainsTheChosenPhasesIntoCheckedRows) {
+    Scenario scenario;
+    ASSERT_FALSE(scenario.cookies.Folder().empty());
+    ScratchDrive drive(scenario.tree.Path());
+    ASSERT_TRUE(drive.Mapped());
+    const std::string root = drive.Root();
+    const std::string regKey = "Reg Pest|RegKey|HKCU\\" + std::string(kKey) + "\\Present|high risk|1|" + kRed;
+    const std::string regValue = "Reg Pest|RegValue|HKCU\\" + std::string(kKey) + "\\Present\\v|high risk|1|" + kRed;
+    const std::string cookie = "Zq Cookie|Cookie|" + scenario.cookie + "|moderate risk|1|" + kRowColour;
+    const std::string driveFile = "File Pest|File|" + root + "zqbad\\evil.dll|high risk|1|" + kRed;
+    const std::string folder = "File Pest|Folder|" + scenario.tree.Path() + "\\zqbad|high risk|1|" + kRed;
+    const std::string folderFile = "File Pest|File|" + scenario.tree.Path() + "\\zqbad\\evil.dll|high risk|1|" + kRed;
+
+    struct Case {
+        const char* name;
+        int32_t registry, cookies, drives;
+        unsigned first;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"everything", 1, 1, 1, UM_SCAN_REGISTRY, {regKey, regValue, cookie, driveFile}},
+        {"registry only", 1, 0, 0, UM_SCAN_REGISTRY, {regKey, regValue}},
+        {"registry and drives", 1, 0, 1, UM_SCAN_REGISTRY, {regKey, regValue, driveFile}},
+        {"cookies and drives", 0, 1, 1, UM_SCAN_COOKIES, {cookie, driveFile}},
+        {"cookies only", 0, 1, 0, UM_SCAN_COOKIES, {cookie}},
+        {"folder", 0, 0, 0, UM_SCAN_FOLDER, {folder, folderFile}},
+    };
+    for (const Case& c : cases) {
+        PageRig rig(Database(scenario.tree.Path()));
+        ASSERT_TRUE(rig.loaded && rig.opened);
+        rig.choices.scanRegistry = c.registry;
+        rig.choices.scanCookies = c.cookies;
+        rig.choices.scanDrives = c.drives;
+        rig.choices.driveList = c.drives ? root + " end" : "end";
+        rig.lastFolder = scenario.tree.Path();
+        ASSERT_TRUE(rig.Run(c.first)) << c.name;
+
+        EXPECT_EQ(rig.Rows(), c.rows) << c.name;
+        EXPECT_EQ(rig.page->FindingCount(), static_cast<int>(c.rows.size())) << c.name;
+        EXPECT_EQ(rig.page->LineText(IDC_COUNT_LINE),
+                  platform::Format("  Spyware Infections found:  %d", static_cast<int>(c.rows.size())))
+            << c.name;
+        EXPECT_EQ(rig.page->LineText(IDC_PROGRESS_LINE), "Scan Completed!") << c.name;
+        EXPECT_EQ(rig.page->LineText(IDC_STATUS_LINE), " Scanning...") << c.name;
+        EXPECT_EQ(rig.page->List().Header().GetHeaderCheck(0), 2) << c.name << ": every row checked";
+        EXPECT_EQ(rig.owner.count, 1) << c.name << ": the end of the scan reported once";
+    }
+}
+
+TEST(ResultsPageScan, ResetEmptiesThePageForTheNextScan) {
+    Scenario scenario;
+    PageRig rig(Database(scenario.tree.Path()));
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.choices.scanRegistry = 1;
+    ASSERT_TRUE(rig.Run(UM_SCAN_REGISTRY));
+    ASSERT_EQ(rig.page->RowCount(), 2);
+
+    rig.page->ResetResults();
+    EXPECT_EQ(rig.page->RowCount(), 0);
+    EXPECT_EQ(rig.page->FindingCount(), 0);
+    EXPECT_EQ(rig.page->LineText(IDC_COUNT_LINE), "  Spyware Infections found:  0");
+    EXPECT_EQ(rig.page->LineText(IDC_STATUS_LINE), " Scanning...");
+    EXPECT_EQ(rig.page->LineText(IDC_PROGRESS_LINE), ".....");
+
+    // The next scan starts again at row 0.
+    rig.owner.count = 0;
+    ASSERT_TRUE(rig.Run(UM_SCAN_REGISTRY));
+    EXPECT_EQ(rig.page->RowCount(), 2);
+    EXPECT_EQ(rig.page->LineText(IDC_COUNT_LINE), "  Spyware Infections found:  2");
+}
+
+TEST(ResultsPageScan, StoppedScanDoesNotChainOnFromAQueuedPhaseEnd) {
+    PageRig rig("<SW NAME=\"Zq Cookie\"><COOKIES><COOKIE NAME=\"zqpestcookie\"/></COOKIES></SW>");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.choices.scanCookies = 1;
+    // The end of the registry pass was posted just before the user stopped the scan.
+    rig.Post(EventFinding, CatRegKey, "Late", "HKCU\\late");
+    rig.Post(EventPhaseDone, CatRegValue);
+    rig.thread.StopScan();
+    rig.page->ScanStopped();
+
+    EXPECT_TRUE(::WaitForSingleObject(rig.page->EventTarget().flowEvent, 0) == WAIT_OBJECT_0);
+    EXPECT_EQ(rig.page->RowCount(), 1) << "a finding of before the stop is kept";
+    EXPECT_FALSE(PumpUntil([&] { return rig.thread.IsScanning() || rig.owner.count > 1; }, 500))
+        << "no cookie phase, no second end of scan";
+    EXPECT_EQ(rig.owner.count, 1) << "the one from StopScan";
+}
+
+TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
+    PageRig rig("");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    const auto lines = [&] {
+        return rig.page->LineText(IDC_STATUS_LINE) + "|" + rig.page->LineText(IDC_COUNT_LINE) + "|" +
+               rig.page->LineText(IDC_PROGRESS_LINE);
+    };
+
+    rig.Post(EventProgress, CatFile, "", "C:\\some\\file.txt");
+    ASSERT_TRUE(rig.Handled());
+    EXPECT_EQ(lines(), " Scanning...|  Spyware Infections found:  0|C:\\some\\file.txt");
+    EXPECT_EQ(rig.page->RowCount(), 0);
+
+    // A finding without a category text counts but gets no row; the next
+    // finding still fills a whole row.
+    rig.Post(EventFinding, CatDriveScan, "Odd", "X:\\odd");
+    ASSERT_TRUE(rig.Handled());
+    rig.Post(EventFinding, CatProcess, "Proc", "proc.exe");
+    ASSERT_TRUE(rig.Handled());
+    EXPECT_EQ(rig.page->FindingCount(), 2);
+    EXPECT_EQ(rig.Rows(), std::vector<std::string>{"Proc|Process|proc.exe|high risk|1|" + kRed});
+    EXPECT_EQ(lines(), " Scanning...|  Spyware Infections found:  2|proc.exe");
+
+    // A null event and the private message that nothing sends change nothing.
+    ::ResetEvent(rig.page->EventTarget().flowEvent);
+    ::PostMessageA(rig.page->Handle(), UM_SCAN_EVENT, 0, 0);
+    EXPECT_TRUE(rig.Handled());
+    EXPECT_EQ(::SendMessageA(rig.page->Handle(), WM_USER + 10, 7, 9), 0);
+    EXPECT_EQ(lines(), " Scanning...|  Spyware Infections found:  2|proc.exe");
+
+    // Phase ends that leave the same worker going on.
+    struct Case {
+        int32_t category;
+        const char* status;
+    };
+    const Case cases[] = {
+        {CatRegKey, "RegKey Scan Completed!"},
+        {CatFile, "File Scan Completed!"},
+        {CatProcess, "Process Scan Completed!"},
+    };
+    for (const Case& c : cases) {
+        rig.Post(EventPhaseDone, c.category);
+        ASSERT_TRUE(rig.Handled());
+        EXPECT_EQ(rig.page->LineText(IDC_PROGRESS_LINE), c.status);
+    }
+    EXPECT_FALSE(rig.thread.IsScanning());
+    EXPECT_EQ(rig.owner.count, 0);
+}
+
+// True when the screen shows a red pixel inside the row's status cell.
+bool ShowsRedRisk(CCheckListCtrl& list, int row) {
+    RECT cell{};
+    if (!list.GetCellRect(row, 3, cell)) return false;
+    ::MapWindowPoints(list.Handle(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    const HDC screen = ::GetDC(nullptr);
+    bool red = false;
+    for (int y = cell.top; y < cell.bottom && !red; ++y) {
+        for (int x = cell.left; x < cell.right && !red; ++x) {
+            const COLORREF pixel = ::GetPixel(screen, x, y);
+            red = GetRValue(pixel) > 200 && GetGValue(pixel) < 90 && GetBValue(pixel) < 90;
+        }
+    }
+    ::ReleaseDC(nullptr, screen);
+    return red;
+}
+
+TEST(ResultsPageRows, RowsShowWhileFindingsStreamIn) {
+    PageRig rig("");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    for (int i = 0; i < 3; ++i) {
+        rig.Post(EventFinding, CatFile, "A", "C:\\a" + std::to_string(i) + ".exe");
+        ASSERT_TRUE(rig.Handled());
+    }
+    // No phase has ended: the list shows its rows by itself, soon.
+    EXPECT_TRUE(PumpUntil([&] { return ShowsRedRisk(rig.page->List(), 2); }, 3000));
+}
+
+TEST(ResultsPageRows, StatusWrittenBackIsReadBackAndOutOfRangeIsIgnored) {
+    PageRig rig("");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.Post(EventFinding, CatFile, "A", "C:\\a.exe");
+    ASSERT_TRUE(rig.Handled());
+    rig.Post(EventFinding, CatCookie, "B", "c:\\cookies\\b.txt");
+    ASSERT_TRUE(rig.Handled());
+
+    std::vector<CRowSnapshot> rows = rig.page->CollectRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].row, 1);
+    rows[0].status = "Removed";
+    rows[1].status = "Not removed";
+    rows[1].checked = 0;
+    for (const CRowSnapshot& row : rows) rig.page->UpdateRowStatus(row);
+    const std::vector<std::string> expected = {
+        "A|File|C:\\a.exe|Removed|1|" + kStatusColour,
+        "B|Cookie|c:\\cookies\\b.txt|Not removed|0|" + kStatusColour,
+    };
+    EXPECT_EQ(rig.Rows(), expected);
+    EXPECT_EQ(rig.page->List().Header().GetHeaderCheck(0), 1) << "one row unchecked";
+
+    for (int index : {2, -1, 1000}) {
+        CRowSnapshot outside = rows[0];
+        outside.row = index;
+        outside.status = "Never";
+        outside.checked = 0;
+        rig.page->UpdateRowStatus(outside);
+        EXPECT_EQ(rig.Rows(), expected) << index;
+    }
+}
+
+}  // namespace
