@@ -244,10 +244,16 @@ void CMainWindow::SetResultsMode(bool on) {
     resultsPage_->ResetResults();
 }
 
+void CMainWindow::StopScan() {
+    scanThread_->StopScan();
+    // What the workers posted before the stop is still queued: shown, not chained.
+    resultsPage_->ScanStopped();
+}
+
 bool CMainWindow::ConfirmStopScan() {
     if (!IsScanning()) return true;
     if (Ask(kStopQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    scanThread_->StopScan();
+    StopScan();
     return true;
 }
 
@@ -255,7 +261,7 @@ void CMainWindow::ShowSettingsPage(bool show) {
     settingsPage_->ReloadFromStore();
     if (IsScanning()) {
         if (Ask(kStopQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-        scanThread_->StopScan();
+        StopScan();
         SetResultsMode(false);
     } else if (resultsMode_) {
         returnToResults_ = true;
@@ -319,7 +325,7 @@ LRESULT CMainWindow::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<L
 LRESULT CMainWindow::OnDestroy(WPARAM, LPARAM) {
     bool workersEnded = true;
     if (scanThread_) {
-        if (scanThread_->IsScanning()) scanThread_->StopScan();
+        if (scanThread_->IsScanning()) StopScan();
         scanThread_->Quit();
         workersEnded = scanThread_->ShutdownWorkers();
         scanThread_->Join(INFINITE);

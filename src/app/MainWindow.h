@@ -79,6 +79,8 @@ private:
 
     // The database check of the scan commands: true when the file is there.
     bool DatabaseFilePresent();
+    // Stops the running scan; its queued events are shown but end nothing.
+    void StopScan();
     void ApplyRoundedRegion();
     void CenterOnScreen();
     void SetupButtons();
