@@ -240,6 +240,21 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     EXPECT_EQ(count, "1");  // Scan Now starts with the registry; fixed file places belong to the start-up scan
     EXPECT_TRUE(KeyExists(kPestKey));  // nothing is removed unless asked
 
+    // Backup... through the real save dialog: the archive holds the key's export.
+    program.Click(IDC_BACKUP);
+    HWND save = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        save = program.FindDialog("Save As", program.Main());
+        return save != nullptr;
+    }));
+    const std::string chosen = scratch / "backup";
+    ::SetDlgItemTextA(save, 1148, chosen.c_str());  // the file name box
+    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK),
+              "All selected items have been successfully added to the backup file\n" + chosen + ".zip");
+    EXPECT_NE(::GetFileAttributesA((chosen + ".zip").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(KeyExists(kPestKey));  // a backup removes nothing
+
     program.Click(IDC_DELETE);
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
     EXPECT_FALSE(KeyExists(kPestKey));
