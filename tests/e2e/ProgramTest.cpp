@@ -147,6 +147,27 @@ std::string WriteDatabase(const ScratchFolder& folder) {
     return folder.WriteFile("e2e.db", doc);
 }
 
+struct DescendantSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindVisibleDescendant(HWND child, LPARAM lParam) {
+    auto* search = reinterpret_cast<DescendantSearch*>(lParam);
+    if (::GetDlgCtrlID(child) != search->id || !::IsWindowVisible(child)) return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+// A visible control `id` anywhere below `window` (pages sit inside the page frame).
+HWND VisibleDescendant(HWND window, int id) {
+    DescendantSearch search{id, nullptr};
+    ::EnumChildWindows(window, FindVisibleDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool Visible(HWND main, int id) { return ::IsWindowVisible(::GetDlgItem(main, id)) != FALSE; }
+
 bool KeyExists(const char* path) {
     HKEY key;
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -280,6 +301,21 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(main, IDC_SCAN_NOW)));
     EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(main, IDC_PAGE_FRAME)));
+
+    // The user types a valid path on the settings page and applies it.
+    const std::string valid = WriteDatabase(scratch);
+    const HWND pathBox = VisibleDescendant(main, IDC_DATABASE_PATH);
+    ASSERT_NE(pathBox, nullptr);
+    ::SendMessageA(pathBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(valid.c_str()));
+    const HWND page = ::GetParent(pathBox);
+    ::PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_APPLY, BN_CLICKED), 0);
+    std::string stored;
+    EXPECT_TRUE(WaitFor([&] { return settings.Get("db", stored) && stored == valid; }));
+    ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_SCAN_NOW); }));  // back in start mode
+
+    program.Click(IDC_SCAN_NOW);  // the database now loads when a scan is asked for
+    std::string count;
+    EXPECT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
 }
 
 namespace {
@@ -296,8 +332,6 @@ std::string WriteSlowDatabase(const ScratchFolder& folder) {
     ScrambleBytes(doc);
     return folder.WriteFile("slow.db", doc);
 }
-
-bool Visible(HWND main, int id) { return ::IsWindowVisible(::GetDlgItem(main, id)) != FALSE; }
 
 }  // namespace
 
