@@ -168,6 +168,14 @@ HWND VisibleDescendant(HWND window, int id) {
 
 bool Visible(HWND main, int id) { return ::IsWindowVisible(::GetDlgItem(main, id)) != FALSE; }
 
+// True once the results page's progress line shows an item of the slow database.
+bool SlowScanRunning(HWND main) {
+    const HWND progress = VisibleDescendant(main, IDC_PROGRESS_LINE);
+    char text[512] = "";
+    if (progress) ::GetWindowTextA(progress, text, sizeof(text));
+    return std::string(text).find("Vorlund E2E Absent") != std::string::npos;
+}
+
 bool KeyExists(const char* path) {
     HKEY key;
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -343,7 +351,7 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     RunningProgram program;
     ASSERT_NE(program.Main(), nullptr);
     program.Click(IDC_SCAN_NOW);
-    ASSERT_TRUE(WaitFor([&] { return Visible(program.Main(), IDC_STOP_SCAN); }));
+    ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
 
     // Settings... answered No changes nothing.
     program.Click(IDC_SETTINGS);
@@ -361,11 +369,15 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
 
     // A new scan, then Settings... answered Yes: start mode with the settings page.
     program.Click(IDC_SCAN_NOW);
-    ASSERT_TRUE(WaitFor([&] { return Visible(program.Main(), IDC_STOP_SCAN); }));
+    ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
     program.Click(IDC_SETTINGS);
     EXPECT_EQ(program.AnswerMessageBox(IDYES).rfind("Scan is under progress.", 0), 0u);
-    ASSERT_TRUE(WaitFor([&] { return !Visible(program.Main(), IDC_STOP_SCAN) && Visible(program.Main(), IDC_PAGE_FRAME); }));
-    EXPECT_FALSE(Visible(program.Main(), IDC_SCAN_NOW));
+    // Start mode without Scan Now: the settings page is in the page frame.
+    EXPECT_TRUE(WaitFor([&] {
+        const HWND main = program.Main();
+        return !Visible(main, IDC_STOP_SCAN) && !Visible(main, IDC_SCAN_NOW) && Visible(main, IDC_PAGE_FRAME) &&
+               VisibleDescendant(main, IDC_DATABASE_PATH) != nullptr;
+    }));
 }
 
 TEST(ProgramDuringAScan, ExitEndsTheProcessPromptly) {
@@ -376,7 +388,7 @@ TEST(ProgramDuringAScan, ExitEndsTheProcessPromptly) {
 
     RunningProgram program;
     ASSERT_NE(program.Main(), nullptr);
-    ASSERT_TRUE(Visible(program.Main(), IDC_STOP_SCAN));  // the start-up scan runs
+    ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));  // the start-up scan runs
     program.Click(IDC_EXIT);
     EXPECT_TRUE(program.Exited(10000));
 }
