@@ -7,23 +7,6 @@
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
 
-namespace {
-
-// Calls `visit(name, isFolder)` for each entry of `folder` whose name does not
-// begin with "."; stops when `visit` returns false. False when `visit` did.
-template <class Visit>
-bool ForEachEntry(const std::string& folder, Visit visit) {
-    WIN32_FIND_DATAA data;
-    platform::UniqueFind find(::FindFirstFileA((folder + "\\*.*").c_str(), &data));
-    if (!find) return true;
-    do {
-        if (data.cFileName[0] == '.') continue;
-        if (!visit(std::string(data.cFileName), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) return false;
-    } while (::FindNextFileA(find.Get(), &data));
-    return true;
-}
-
-}  // namespace
 
 bool FolderExists(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());

@@ -1,7 +1,11 @@
 #pragma once
 // Folder helpers shared by removal and backup.
 
+#include <windows.h>
+
 #include <string>
+
+#include "platform/UniqueHandle.h"
 
 // True when a folder (not a file) exists at `path`.
 bool FolderExists(const std::string& path);
@@ -28,3 +32,18 @@ bool CreateFolderPath(const std::string& path);
 // skipped. False at the first entry that can't be copied or when `source`
 // does not exist.
 bool CopyFolderTree(const std::string& source, const std::string& target);
+
+// Calls `visit(name, isFolder)` for each entry of `folder` whose name does not
+// begin with "." (which also leaves out "." and ".."); stops when `visit`
+// returns false. False when `visit` did; true for a folder that can't be read.
+template <class Visit>
+bool ForEachEntry(const std::string& folder, Visit visit) {
+    WIN32_FIND_DATAA data;
+    platform::UniqueFind find(::FindFirstFileA((folder + "\\*.*").c_str(), &data));
+    if (!find) return true;
+    do {
+        if (data.cFileName[0] == '.') continue;
+        if (!visit(std::string(data.cFileName), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) return false;
+    } while (::FindNextFileA(find.Get(), &data));
+    return true;
+}

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include "platform/Text.h"
+#include "results/FolderTools.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -25,18 +26,15 @@ bool CZipArchiveWriter::Open(const std::string& path) {
 bool CZipArchiveWriter::AddFolderToArchive(const std::string& folder) {
     if (zip_ == nullptr) return false;
     ++foldersWalked_;
-    WIN32_FIND_DATAA data;
-    platform::UniqueFind find(::FindFirstFileA((folder + "\\*.*").c_str(), &data));
-    if (!find) return true;
-    do {
-        if (data.cFileName[0] == '.') continue;
-        const std::string entry = folder + "\\" + data.cFileName;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
+        const std::string entry = folder + "\\" + name;
+        if (isFolder) {
             AddFolderToArchive(entry);
         } else {
             AddFileToArchive(entry);
         }
-    } while (::FindNextFileA(find.Get(), &data));
+        return true;
+    });
     return true;
 }
 
