@@ -138,11 +138,11 @@ void FillResults(CResultsPage& page, int rows) {
         const char* name;
         const char* value;
     } samples[] = {
-        {CatRegKey, "CoolWebSearch", "HKEY_LOCAL_MACHINE\\Software\\CoolWebSearch"},
-        {CatFile, "Gator", "C:\\Program Files\\Gator\\gator.exe"},
-        {CatRegValue, "Hotbar", "HKEY_CURRENT_USER\\Software\\Hotbar\\Id"},
-        {CatCookie, "DoubleClick", "c:\\users\\user\\cookies\\user@doubleclick[1].txt"},
-        {CatFolder, "BargainBuddy", "C:\\Program Files\\BargainBuddy"},
+        {CatRegKey, "Quorvex Toolbar", "HKEY_LOCAL_MACHINE\\Software\\QuorvexVxSoft00"},
+        {CatFile, "Blantrix Adware", "C:\\Program Files\\vx01blantrix\\vx01blantrixbho.exe"},
+        {CatRegValue, "Zindler Adware", "HKEY_CURRENT_USER\\Software\\ZindlerVxSoft02\\Id"},
+        {CatCookie, "Murkopa Toolbar", "c:\\users\\user\\cookies\\user@murkopatrack[1].txt"},
+        {CatFolder, "Vexlow Adware", "C:\\Program Files\\vx04vexlow"},
     };
     page.ResetResults();
     for (int i = 0; i < rows; ++i) {
