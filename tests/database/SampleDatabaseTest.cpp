@@ -12,50 +12,17 @@
 #include "database/ThreatDatabase.h"
 #include "platform/Registry.h"
 #include "platform/UniqueHandle.h"
+#include "support/ChildProcess.h"
 #include "support/Scratch.h"
+
+using testing_support::ChildResult;
+using testing_support::RunChild;
 
 namespace {
 
 std::string BuildFolder() { return platform::GetModuleFolder(false); }
 std::string SampleSource() { return BuildFolder() + "\\data\\pests.xml"; }
 std::string SampleDatabase() { return BuildFolder() + "\\pests03-22-04.db"; }
-
-struct ChildResult {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string output;
-};
-
-// Runs `commandLine` with its standard output (and errors) captured.
-ChildResult RunChild(const std::string& commandLine) {
-    ChildResult result;
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
-    platform::UniqueHandleObject reader(readEnd), writer(writeEnd);
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    std::string mutableLine = commandLine;
-    if (!::CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                          BuildFolder().c_str(), &startup, &process)) {
-        return result;
-    }
-    platform::UniqueHandleObject processHandle(process.hProcess), threadHandle(process.hThread);
-    writer.Reset();  // only the child holds the write end now
-
-    char buffer[4096];
-    DWORD read = 0;
-    while (::ReadFile(reader.Get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) result.output.append(buffer, read);
-    ::WaitForSingleObject(processHandle.Get(), 30000);
-    ::GetExitCodeProcess(processHandle.Get(), &result.exitCode);
-    return result;
-}
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 

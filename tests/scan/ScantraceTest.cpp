@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
+#include "support/ChildProcess.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -11,28 +12,9 @@ namespace {
 using testing_support::ScratchFolder;
 using testing_support::ScratchRegistryKey;
 
-// Runs scantrace with `arguments`, its output going to `outputPath`; returns its exit code.
-DWORD RunScantrace(const std::string& arguments, const std::string& outputPath) {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    platform::UniqueFile output(::CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!output) return 1000;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = output.Get();
-    startup.hStdError = output.Get();
-    std::string command = "\"" + platform::GetModuleFolder(false) + "\\scantrace.exe\" " + arguments;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        return 1001;
-    }
-    platform::UniqueHandleObject thread(process.hThread);
-    platform::UniqueHandleObject child(process.hProcess);
-    if (::WaitForSingleObject(child.Get(), 60000) != WAIT_OBJECT_0) return 1002;
-    DWORD code = 0;
-    ::GetExitCodeProcess(child.Get(), &code);
-    return code;
+// Runs scantrace with `arguments` and collects what it prints.
+testing_support::ChildResult Scantrace(const std::string& arguments) {
+    return testing_support::RunChild("\"" + platform::GetModuleFolder(false) + "\\scantrace.exe\" " + arguments);
 }
 
 TEST(Scantrace, PrintsTheEventsTheStatusTextsAndTheListAfterTheScan) {
@@ -46,11 +28,11 @@ TEST(Scantrace, PrintsTheEventsTheStatusTextsAndTheListAfterTheScan) {
         "</VALUES></REGISTRY></SW></NA>";
     ScrambleBytes(database);
     const std::string db = scratch.WriteFile("db", database);
-    const std::string out = scratch / "out.txt";
-    ASSERT_EQ(RunScantrace("\"" + db + "\" registry --cookies 0", out), 0u) << testing_support::ReadFileBytes(out);
+    const testing_support::ChildResult run = Scantrace("\"" + db + "\" registry --cookies 0");
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
 
     const std::string k = "Software\\VorlundScanTest";
-    std::string printed = testing_support::ReadFileBytes(out);
+    std::string printed = run.output;
     platform::ReplaceAll(printed, "\r\n", "\n");  // the console's text mode
     EXPECT_EQ(printed,
               "EventProgress\tCatRegKey\tTab\\x09bed\tHKCU\\" + k + "\\Present\tHKCU\t" + k + "\tPresent\n"
@@ -75,8 +57,8 @@ TEST(Scantrace, RefusesAFirstRequestWhoseChoiceIsOff) {
     std::string database = "<NA/>";
     ScrambleBytes(database);
     const std::string db = scratch.WriteFile("db", database);
-    EXPECT_EQ(RunScantrace("\"" + db + "\" cookies --cookies 0", scratch / "out.txt"), 4u);
-    EXPECT_EQ(RunScantrace("\"" + db + "\" nothing", scratch / "out.txt"), 3u);
+    EXPECT_EQ(Scantrace("\"" + db + "\" cookies --cookies 0").exitCode, 4u);
+    EXPECT_EQ(Scantrace("\"" + db + "\" nothing").exitCode, 3u);
 }
 
 }  // namespace

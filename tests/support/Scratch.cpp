@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "database/ThreatDatabase.h"
 #include "platform/UniqueHandle.h"
 
 namespace testing_support {
@@ -36,14 +37,8 @@ std::string ScratchFolder::WriteFile(const std::string& relative, const std::str
 }
 
 std::string ReadFileBytes(const std::string& path) {
-    platform::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::string();
-    std::string bytes(::GetFileSize(file.Get(), nullptr), '\0');
-    DWORD read = 0;
-    if (!bytes.empty()) ::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    bytes.resize(read);
-    return bytes;
+    std::string bytes;
+    return ReadWholeFile(path, bytes) ? bytes : std::string();
 }
 
 void MakeFolders(const std::string& path) {
