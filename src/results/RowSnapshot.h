@@ -11,6 +11,16 @@ struct CRowSnapshot {
     std::string status;    // column 3: the risk text, later the outcome
     int row = 0;           // the row's index in the list
     int checked = 0;       // 1 when the row's check box is ticked
+
+    // Registry rows only: exactly what the scan tested, so that removal and
+    // backup act on the key or value that was found and never re-parse the
+    // displayed text. `regRoot` is the full root name the item was found
+    // under ("HKEY_LOCAL_MACHINE"), `regKey` the key path below it, and
+    // `regValueName` the value's name (RegValue rows; it may hold backslashes).
+    // All empty for other rows.
+    std::string regRoot;
+    std::string regKey;
+    std::string regValueName;
 };
 
 // What removal and backup need from the window that runs them: the results
