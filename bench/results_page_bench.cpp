@@ -1,9 +1,9 @@
 // results_page_bench: how fast the results page takes findings as its list
-// grows. A real page in a window on the display is fed finding events one at
-// a time through its flow event, as a scan feeds it, and the page paints
-// between events as it does during a scan. Prints the rows per second of
-// every block of 1,000 rows, so a page that slows down as it fills shows as
-// falling figures.
+// grows. A real page in a window on the display is fed finding events by a
+// scan worker on its own thread, through the page's hand-over, as a scan
+// feeds it, and the page paints between batches as it does during a scan.
+// Prints the rows per second of every block of 1,000 rows, so a page that
+// slows down as it fills shows as falling figures.
 //
 //   results_page_bench [ROWS]   ROWS: how many findings in all (default 5000)
 
@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,20 +19,20 @@
 #include "results/ResultsPage.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
+#include "scan/ScanWorker.h"
 
 namespace {
 
-// Handles this thread's messages until the flow event is set again.
-void PumpUntilHandled(HANDLE flow) {
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        if (::WaitForSingleObject(flow, 0) == WAIT_OBJECT_0) return;
-        ::MsgWaitForMultipleObjects(1, &flow, FALSE, 10, QS_ALLINPUT);
+int g_total = 0;
+
+// Reports g_total findings, then a phase end that chains nothing.
+void FindingsRoutine(CScanWorker& worker) {
+    char value[MAX_PATH];
+    for (int i = 1; i <= g_total; ++i) {
+        std::snprintf(value, sizeof(value), "C:\\Program Files\\Pest %d\\pest%d.dll", i % 97, i);
+        if (!worker.Report(CScanEvent(EventFinding, i % 5 == 0 ? CatCookie : CatFile, "Pest", value))) return;
     }
+    worker.ReportLast(CScanEvent(EventPhaseDone, CatProcess));
 }
 
 }  // namespace
@@ -53,24 +54,32 @@ int main(int argc, char** argv) {
     }
     ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
     page.ResetResults();
-    const HANDLE flow = page.EventTarget().flowEvent;
+    g_total = total;
+    CThreatList list;
+    CScanWorker worker(&FindingsRoutine);
 
     double blockStart = Seconds();
     const double start = blockStart;
-    for (int i = 1; i <= total; ++i) {
-        ::ResetEvent(flow);
-        char value[MAX_PATH];
-        std::snprintf(value, sizeof(value), "C:\\Program Files\\Pest %d\\pest%d.dll", i % 97, i);
-        ::PostMessageA(page.Handle(), UM_SCAN_EVENT, 0,
-                       reinterpret_cast<LPARAM>(new CScanEvent(EventFinding, i % 5 == 0 ? CatCookie : CatFile,
-                                                               "Pest", value)));
-        PumpUntilHandled(flow);
-        if (i % 1000 == 0 || i == total) {
+    worker.Start({&list, page.EventTarget(), {}});
+    int shown = 0;
+    while (worker.IsRunning() || shown < total) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        const int rows = page.RowCount();
+        while (shown + 1000 <= rows || (rows == total && shown < total)) {
+            const int block = std::min(1000, total - shown);
+            shown += block;
             const double now = Seconds();
-            std::printf("rows %5d: %8.0f rows/s in this block\n", i, (i % 1000 ? i % 1000 : 1000) / (now - blockStart));
+            std::printf("rows %5d: %8.0f rows/s in this block\n", shown, block / (now - blockStart));
             blockStart = now;
         }
+        if (!worker.IsRunning() && rows >= total) break;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
+    worker.Shutdown(INFINITE);
     std::printf("%d rows in %.2f s\n", page.RowCount(), Seconds() - start);
     page.Destroy();
     ::DestroyWindow(host);

@@ -3,10 +3,11 @@
 //
 // Prints entries per second for: the bare enumeration of the tree (no events,
 // no comparisons); the folder worker with a database of 10 file and folder
-// items; and the same with 10,000 items. The worker runs as in the program:
-// on its own thread, every entry reported through the flow event to a
-// receiving window on this thread. No item matches, so every entry is
-// compared with every item of its kind.
+// items, and with 10,000; and the file worker's search of the system drive
+// (here: of the same tree) for 10 and for 10,000 pending items without a
+// path. The workers run as in the program: on their own thread, every entry
+// handed over to a receiving window on this thread. No item matches, so
+// every entry is compared with every item of its kind.
 //
 //   walk_bench [FOLDER]   FOLDER: where to build the tree (default: the temp folder)
 
@@ -14,15 +15,19 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchClock.h"
 #include "database/ThreatList.h"
 #include "scan/DirectoryWalk.h"
+#include "scan/FileScan.h"
 #include "scan/ScanChain.h"
 #include "scan/ScanMessages.h"
 #include "scan/ScanReceiver.h"
 #include "scan/ScanThread.h"
+#include "scan/TreeScan.h"
 
 namespace {
 
@@ -86,9 +91,11 @@ Receiver* g_receiver = nullptr;
 
 LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_SCAN_EVENT && g_receiver != nullptr) {
-        if (const auto event = CScanEventReceiver::Take(lParam)) {
-            if (event->kind == EventProgress) ++g_receiver->progress;
-            if (event->kind == EventPhaseDone) g_receiver->done = true;
+        std::vector<CScanEvent> events;
+        g_receiver->gate.Receive(lParam, events);
+        for (const CScanEvent& event : events) {
+            if (event.kind == EventProgress) ++g_receiver->progress;
+            if (event.kind == EventPhaseDone) g_receiver->done = true;
         }
         g_receiver->gate.Release();
         return 0;
@@ -96,12 +103,28 @@ LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Runs the folder worker over `root` and returns entries per second.
-double TimeFolderWorker(const std::string& root, int items, long& entries) {
+// The pending searches of the system-drive search, made from the list's items.
+PendingSearches g_pendingFiles;
+PendingSearches g_pendingFolders;
+
+void SearchRoutine(CScanWorker& worker) {
+    SearchSystemDrive(ListPattern(static_cast<CPathScanWorker&>(worker).target), g_pendingFiles, g_pendingFolders,
+                      worker);
+    if (!worker.ShouldStop()) worker.ReportLast(CScanEvent(EventPhaseDone, CatFolder));
+}
+
+// Runs `routine` on a worker of its own over `root` with `items` items and
+// returns entries per second.
+double TimeWorker(CScanWorker::Routine routine, const std::string& root, int items, long& entries) {
     CThreatList list;
     FillList(list, items);
-    ScanChoices choices;
-    std::string lastFolder = root;
+    g_pendingFiles.clear();
+    g_pendingFolders.clear();
+    for (const auto& record : list.records) {
+        for (const auto& file : record->files) g_pendingFiles.push_back(std::make_unique<CPendingSearch>(record->name, file->name));
+        for (const auto& folder : record->folders)
+            g_pendingFolders.push_back(std::make_unique<CPendingSearch>(record->name, folder->name));
+    }
     HWND window = ::CreateWindowExA(0, "VorlundWalkBench", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleA(nullptr), nullptr);
     Receiver receiver;
@@ -109,18 +132,13 @@ double TimeFolderWorker(const std::string& root, int items, long& entries) {
     g_receiver = &receiver;
     double seconds = 0;
     {
-        CScanThread thread;
-        thread.Create();
-        thread.SetOwner({window, &list, &choices, &lastFolder, receiver.gate.Target()});
+        CPathScanWorker worker(routine);
         const double start = Seconds();
-        ::PostThreadMessageA(thread.ThreadId(), UM_SCAN_FOLDER, 0, 0);
+        worker.Start({&list, receiver.gate.Target(), root});
         MSG msg;
         while (!receiver.done && ::GetMessageA(&msg, nullptr, 0, 0) > 0) ::DispatchMessageA(&msg);
         seconds = Seconds() - start;
-        thread.Quit();
-        thread.Join(INFINITE);
-        thread.ShutdownWorkers();
-        ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        worker.Shutdown(INFINITE);
     }
     receiver.gate.DiscardPending();
     g_receiver = nullptr;
@@ -165,15 +183,27 @@ int main(int argc, char** argv) {
     const double bareSeconds = Seconds() - start;
     idle.stopped = 1;
 
-    long with10 = 0;
-    long with10000 = 0;
-    const double rate10 = TimeFolderWorker(root, 10, with10);
-    const double rate10000 = TimeFolderWorker(root, 10000, with10000);
-
+    struct Run {
+        const char* what;
+        CScanWorker::Routine routine;
+        int items;
+    } const runs[] = {
+        {"walk, 10 items:          ", &FolderScanRoutine, 10},
+        {"walk, 10,000 items:      ", &FolderScanRoutine, 10000},
+        {"search, 10 pending:      ", &SearchRoutine, 10},
+        {"search, 10,000 pending:  ", &SearchRoutine, 10000},
+    };
     std::printf("tree: %ld entries built\n", built);
-    std::printf("bare enumeration:        %ld entries, %.0f entries/s\n", bare, bare / bareSeconds);
-    std::printf("walk, 10 items:          %ld entries, %.0f entries/s\n", with10, rate10);
-    std::printf("walk, 10,000 items:      %ld entries, %.0f entries/s\n", with10000, rate10000);
+    const double bareRate = bare / bareSeconds;
+    std::printf("bare enumeration:        %ld entries, %.0f entries/s\n", bare, bareRate);
+    std::fflush(stdout);
+    for (const Run& run : runs) {
+        long entries = 0;
+        const double rate = TimeWorker(run.routine, root, run.items, entries);
+        std::printf("%s%ld entries, %.0f entries/s (%.0f%% of bare)\n", run.what, entries, rate,
+                    100.0 * rate / bareRate);
+        std::fflush(stdout);
+    }
     RemoveTree(root);
     return 0;
 }

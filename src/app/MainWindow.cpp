@@ -158,7 +158,7 @@ BOOL CMainWindow::OnInitDialog() {
     } else if (settings_.scanOnStart) {
         SetResultsMode(true);
         tree_.CollectChoices();
-        ::PostThreadMessageA(scanThread_->ThreadId(), UM_SCAN_FILES, 0, 0);
+        scanThread_->BeginScan(UM_SCAN_FILES);
     }
 
     const LONG exStyle = ::GetWindowLongA(Handle(), GWL_EXSTYLE);
@@ -183,7 +183,7 @@ void CMainWindow::CreatePages() {
     scanThread_ = std::make_unique<CScanThread>();
     scanThread_->Create();
 
-    resultsPage_ = std::make_unique<CResultsPage>(Handle(), scanThread_->ThreadId(), tree_.choices);
+    resultsPage_ = std::make_unique<CResultsPage>(Handle(), scanThread_.get(), tree_.choices);
     resultsPage_->Create(frame);
     ::ShowWindow(resultsPage_->Handle(), SW_HIDE);
     ShowItem(IDC_STOP_SCAN, false);
@@ -357,6 +357,9 @@ bool CMainWindow::DatabaseFilePresent() {
 }
 
 void CMainWindow::OnScanNow() {
+    // A second click while the first one's scan runs would rewrite the scan
+    // choices under it and empty its results: the running scan goes on.
+    if (IsScanning()) return;
     if (!DatabaseFilePresent()) return;
     SetResultsMode(true);
     tree_.CollectChoices();
@@ -364,7 +367,7 @@ void CMainWindow::OnScanNow() {
     const UINT request = tree_.choices.scanRegistry  ? UM_SCAN_REGISTRY
                          : tree_.choices.scanCookies ? UM_SCAN_COOKIES
                                                      : UM_SCAN_FILES;
-    ::PostThreadMessageA(scanThread_->ThreadId(), request, 0, 0);
+    scanThread_->BeginScan(request);
 }
 
 void CMainWindow::OnScanFolder() {
@@ -376,7 +379,7 @@ void CMainWindow::OnScanFolder() {
     lastFolder_ = BrowseForFolder("Select a folder to scan:", lastFolder_, Handle());
     if (lastFolder_.empty() || !::PathFileExistsA(lastFolder_.c_str())) return;
     SetResultsMode(true);
-    if (scanThread_) ::PostThreadMessageA(scanThread_->ThreadId(), UM_SCAN_FOLDER, 0, 0);
+    if (scanThread_) scanThread_->BeginScan(UM_SCAN_FOLDER);
 }
 
 void CMainWindow::OnDelete() { RemoveCheckedItems(*this, settings_); }

@@ -9,6 +9,7 @@
 #include "scan/ScanChain.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
+#include "scan/ScanThread.h"
 
 namespace {
 
@@ -50,10 +51,10 @@ bool CResultsPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
            CDialog::OnMessage(message, wParam, lParam, result);
 }
 
-CResultsPage::CResultsPage(HWND owner, DWORD scanThreadId, const ScanChoices& choices)
+CResultsPage::CResultsPage(HWND owner, CScanThread* scanThread, const ScanChoices& choices)
     : CDialog(IDD_RESULTS_PAGE),
       owner_(owner),
-      scanThreadId_(scanThreadId),
+      scanThread_(scanThread),
       choices_(choices),
       statusLine_(0xC3D3D2, 0x000000, 23),
       countLine_(0xC3D3D2, 0x000000, 20),
@@ -144,6 +145,8 @@ void CResultsPage::ShowCount() {
 
 void CResultsPage::ResetResults() {
     findings_ = 0;
+    progressChanged_ = false;
+    countChanged_ = false;
     SetLine(IDC_COUNT_LINE, "  Spyware Infections found:  0");
     SetLine(IDC_STATUS_LINE, kIdleStatus);
     SetLine(IDC_PROGRESS_LINE, kIdleProgress);
@@ -173,21 +176,38 @@ LRESULT CResultsPage::OnTimer(WPARAM wParam, LPARAM) {
 LRESULT CResultsPage::OnIgnored(WPARAM, LPARAM) { return 0; }
 
 LRESULT CResultsPage::OnScanEvent(WPARAM, LPARAM lParam) {
-    if (const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(lParam)) HandleEvent(*event);
+    receiver_.Receive(lParam, batch_);
+    HandleEvents(batch_);
+    batch_.clear();
     receiver_.Release();
     return 0;
+}
+
+void CResultsPage::HandleEvents(const std::vector<CScanEvent>& events) {
+    for (const CScanEvent& event : events) HandleEvent(event);
+    ShowPendingLines();
+}
+
+void CResultsPage::ShowPendingLines() {
+    if (countChanged_) ShowCount();
+    if (progressChanged_) SetLine(IDC_PROGRESS_LINE, progressText_);
+    countChanged_ = false;
+    progressChanged_ = false;
 }
 
 void CResultsPage::HandleEvent(const CScanEvent& event) {
     switch (event.kind) {
         case EventProgress:
-            SetLine(IDC_PROGRESS_LINE, event.displayValue);
+            progressText_ = event.displayValue;
+            progressChanged_ = true;
             break;
         case EventFinding:
             AddFinding(event);
             break;
         case EventPhaseDone:
-            if (!stopping_) EndPhase(event);
+            if (stopping_) break;
+            ShowPendingLines();
+            EndPhase(event);
             break;
         default:
             break;
@@ -195,13 +215,18 @@ void CResultsPage::HandleEvent(const CScanEvent& event) {
 }
 
 void CResultsPage::ScanStopped() {
-    // The workers post under the same lock that StopScan takes, so once it
-    // has returned everything they will ever post is in this queue.
+    // The workers hand over under the same lock that StopScan takes, so once
+    // it has returned everything they will ever hand over is queued: in the
+    // hand-over, or as an event posted directly.
     stopping_ = true;
+    receiver_.TakeQueued(batch_);
+    HandleEvents(batch_);
     MSG msg;
     while (Handle() != nullptr && ::PeekMessageA(&msg, Handle(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_REMOVE)) {
-        if (const std::unique_ptr<CScanEvent> event = CScanEventReceiver::Take(msg.lParam)) HandleEvent(*event);
+        receiver_.Receive(msg.lParam, batch_);
+        HandleEvents(batch_);
     }
+    batch_.clear();
     stopping_ = false;
     ResumeListPainting();
     receiver_.Release();
@@ -224,8 +249,9 @@ void CResultsPage::AddFinding(const CScanEvent& event) {
         }
     }
     ++findings_;
-    ShowCount();
-    SetLine(IDC_PROGRESS_LINE, event.displayValue);
+    countChanged_ = true;
+    progressText_ = event.displayValue;
+    progressChanged_ = true;
 }
 
 void CResultsPage::FillCell(int row, int column, const char* text, COLORREF textColor) {
@@ -259,8 +285,8 @@ void CResultsPage::EndPhase(const CScanEvent& event) {
     SetLine(IDC_PROGRESS_LINE, step.statusText);
     if (step.nextMessage == UM_SCAN_FINISHED) {
         ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
-    } else if (step.nextMessage != 0) {
-        ::PostThreadMessageA(scanThreadId_, step.nextMessage, 0, 0);
+    } else if (step.nextMessage != 0 && scanThread_ != nullptr) {
+        scanThread_->RequestPhase(step.nextMessage);
     }
     ShowCount();
 }

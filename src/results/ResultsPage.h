@@ -1,6 +1,6 @@
 #pragma once
 // The results page: the child dialog of the main window's page frame that
-// receives the scan events one at a time, turns every finding into a checked
+// receives the scan events, a batch at a time, turns every finding into a checked
 // row, keeps the finding counter and three text lines up to date, and after
 // each phase asks the scan thread for the next one or tells its owner that
 // the scan is over. Removal and backup read the rows back as snapshots.
@@ -19,6 +19,7 @@
 #include "scan/ScanReceiver.h"
 
 class CScanEvent;
+class CScanThread;
 
 class CResultsPage : public framework::CDialog {
 public:
@@ -27,10 +28,10 @@ public:
     static constexpr COLORREF kStatusColor = 0x007D00;
     static constexpr COLORREF kCellBackground = 0xFFFFFF;
 
-    // `owner` receives UM_SCAN_FINISHED; start requests go to the thread
-    // `scanThreadId`; `choices` are the ones the last CollectChoices stored.
-    // `choices` must outlive the page.
-    CResultsPage(HWND owner, DWORD scanThreadId, const ScanChoices& choices);
+    // `owner` receives UM_SCAN_FINISHED; the next phase is requested from
+    // `scanThread` (none when null); `choices` are the ones the last
+    // CollectChoices stored. `scanThread` and `choices` must outlive the page.
+    CResultsPage(HWND owner, CScanThread* scanThread, const ScanChoices& choices);
 
     // Where the scan workers report (valid once the page's window exists).
     ScanEventTarget EventTarget() const { return receiver_.Target(); }
@@ -63,7 +64,12 @@ private:
     BOOL OnInitDialog() override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     LRESULT OnScanEvent(WPARAM wParam, LPARAM lParam);
+    // Handles a batch in order. Only the last text meant for the progress
+    // line and the count line is shown, once, at the end of the batch or
+    // before the end of a phase.
+    void HandleEvents(const std::vector<CScanEvent>& events);
     void HandleEvent(const CScanEvent& event);
+    void ShowPendingLines();
     LRESULT OnIgnored(WPARAM wParam, LPARAM lParam);
     LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
     // Stops the list's painting until the refresh timer (or the end of a
@@ -82,12 +88,17 @@ private:
     void ShowCount();
 
     HWND owner_;
-    DWORD scanThreadId_;
+    CScanThread* scanThread_;
     const ScanChoices& choices_;
     int findings_ = 0;
     // Set while ScanStopped drains the queue: phase ends are not chained.
     bool stopping_ = false;
     bool listSuspended_ = false;
+    // What the progress and count lines are to show once the batch is handled.
+    std::string progressText_;
+    bool progressChanged_ = false;
+    bool countChanged_ = false;
+    std::vector<CScanEvent> batch_;  // reused from batch to batch
 
     CColorLabel statusLine_;
     CColorLabel countLine_;

@@ -57,6 +57,5 @@ void CookieScanRoutine(CScanWorker& worker) {
         worker.Pause();
     }
     if (worker.ShouldStop()) return;
-    if (!worker.Report(CScanEvent(EventPhaseDone, CatCookie))) return;
-    worker.FinishRun();
+    worker.ReportLast(CScanEvent(EventPhaseDone, CatCookie));
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "scan/DirectoryWalk.h"
+#include "scan/PathMatcher.h"
 #include "scan/ScanWorker.h"
 
 namespace {
@@ -38,12 +39,18 @@ bool CheckFixedItems(CScanWorker& worker, int32_t category, std::vector<std::uni
     return !worker.ShouldStop();
 }
 
-// The first pending search whose item name `path` matches, or null.
-const CPendingSearch* FirstMatch(const std::string& path, const PendingSearches& pending) {
+// The pending searches' item names as patterns, in list order; a blank name matches nothing.
+CPathMatcher PendingMatcher(const PendingSearches& pending) {
+    CPathMatcher matcher;
     for (const auto& search : pending) {
-        if (PathMatches(path, search->itemName)) return search.get();
+        if (IsBlankName(search->itemName)) {
+            matcher.AddNever();
+        } else {
+            matcher.Add(search->itemName);
+        }
     }
-    return nullptr;
+    matcher.Build();
+    return matcher;
 }
 
 }  // namespace
@@ -56,12 +63,15 @@ std::string SystemDriveRoot() {
 
 void SearchSystemDrive(const std::string& pattern, const PendingSearches& pendingFiles,
                        const PendingSearches& pendingFolders, CScanWorker& worker) {
+    const CPathMatcher files = PendingMatcher(pendingFiles);
+    const CPathMatcher folders = PendingMatcher(pendingFolders);
     WalkDirectoryTree(pattern, worker, [&](const DirectoryEntry& entry) {
         const int32_t category = entry.isDirectory ? CatFolder : CatFile;
         if (!worker.Report(CScanEvent(EventProgress, category, std::string(), entry.path))) return;
-        if (const CPendingSearch* match = FirstMatch(entry.path, entry.isDirectory ? pendingFolders : pendingFiles)) {
-            worker.Report(CScanEvent(EventFinding, category, match->threatName, entry.path));
-        }
+        const int match = (entry.isDirectory ? folders : files).FirstMatch(entry.path);
+        if (match == CPathMatcher::kNone) return;
+        const PendingSearches& pending = entry.isDirectory ? pendingFolders : pendingFiles;
+        worker.Report(CScanEvent(EventFinding, category, pending[static_cast<std::size_t>(match)]->threatName, entry.path));
     });
 }
 
@@ -74,6 +84,5 @@ void FileScanRoutine(CScanWorker& worker) {
     if (!CheckFixedItems(worker, CatFolder, &CThreatRecord::folders, pendingFolders)) return;
     SearchSystemDrive(SystemDriveRoot() + "*.*", pendingFiles, pendingFolders, worker);
     if (worker.ShouldStop()) return;
-    worker.FinishRun();
-    worker.Report(CScanEvent(EventPhaseDone, CatFolder));
+    worker.ReportLast(CScanEvent(EventPhaseDone, CatFolder));
 }

@@ -108,6 +108,5 @@ void RegistryScanRoutine(CScanWorker& worker) {
                     [](const CRegValueItem& item) { return RegistryValueExists(item.main, item.sub, item.value); })) {
         return;
     }
-    if (!worker.Report(CScanEvent(EventPhaseDone, CatRegValue))) return;
-    worker.FinishRun();
+    worker.ReportLast(CScanEvent(EventPhaseDone, CatRegValue));
 }

@@ -1,17 +1,21 @@
 #include "scan/ScanReceiver.h"
 
+#include <utility>
+
 #include "scan/ScanMessages.h"
 
-CScanEventReceiver::~CScanEventReceiver() { Release(); }
-
-bool CScanEventReceiver::Open(HWND window) {
+bool CScanEventReceiver::Open(HWND window, std::size_t capacity) {
     window_ = window;
-    flow_.Reset(::CreateEventA(nullptr, TRUE, TRUE, kFlowEventName));
-    return static_cast<bool>(flow_);
+    return handOver_.Open(window, capacity);
 }
 
-void CScanEventReceiver::Release() const {
-    if (flow_) ::SetEvent(flow_.Get());
+void CScanEventReceiver::Receive(LPARAM lParam, std::vector<CScanEvent>& events) {
+    if (lParam == 0) {
+        handOver_.TakeAll(events);
+        return;
+    }
+    events.clear();
+    if (const std::unique_ptr<CScanEvent> event = Take(lParam)) events.push_back(std::move(*event));
 }
 
 void CScanEventReceiver::DiscardPending() const {
@@ -19,5 +23,7 @@ void CScanEventReceiver::DiscardPending() const {
     while (window_ != nullptr && ::PeekMessageA(&msg, window_, UM_SCAN_EVENT, UM_SCAN_EVENT, PM_REMOVE)) {
         Take(msg.lParam).reset();
     }
+    std::vector<CScanEvent> dropped;
+    handOver_.TakeAll(dropped);
     Release();
 }

@@ -49,16 +49,48 @@ std::array<CScanWorker*, 5> CScanThread::WorkersInOrder() const {
     return {registryWorker.get(), cookieWorker.get(), fileWorker.get(), folderWorker.get(), driveWorker.get()};
 }
 
+namespace {
+
+// lParam of a request posted by BeginScan: the first request of a scan.
+constexpr LPARAM kFirstRequest = 1;
+
+bool IsStartRequest(UINT message) {
+    return message == UM_SCAN_COOKIES || message == UM_SCAN_FILES || message == UM_SCAN_REGISTRY ||
+           message == UM_SCAN_DRIVES || message == UM_SCAN_FOLDER;
+}
+
+}  // namespace
+
 bool CScanThread::IsScanning() const {
+    if (requestsInFlight_.load() > 0) return true;
     for (const CScanWorker* worker : WorkersInOrder()) {
         if (worker != nullptr && worker->IsRunning()) return true;
     }
     return false;
 }
 
+bool CScanThread::PostRequest(unsigned message, LPARAM kind) {
+    std::lock_guard<std::mutex> lock(requestLock_);
+    ++requestsInFlight_;
+    if (::PostThreadMessageA(ThreadId(), message, stops_, kind)) return true;
+    --requestsInFlight_;
+    return false;
+}
+
+bool CScanThread::BeginScan(unsigned message) { return PostRequest(message, kFirstRequest); }
+
+bool CScanThread::RequestPhase(unsigned message) { return PostRequest(message, 0); }
+
 void CScanThread::StopScan() {
-    for (CScanWorker* worker : WorkersInOrder()) {
-        if (worker != nullptr && worker->IsRunning()) worker->Stop();
+    {
+        std::lock_guard<std::mutex> lock(requestLock_);
+        ++stops_;
+        requestsInFlight_ = 0;
+        // Every worker whose thread still runs, including one that is handing
+        // over its last event or has a start kept for it.
+        for (CScanWorker* worker : WorkersInOrder()) {
+            if (worker != nullptr) worker->Stop();
+        }
     }
     ScanOwner owner;
     if (CurrentOwner(owner) && owner.window != nullptr) ::PostMessageA(owner.window, UM_SCAN_FINISHED, 0, 0);
@@ -99,7 +131,16 @@ bool CScanThread::ShutdownWorkers() {
     return allEnded;
 }
 
-bool CScanThread::OnThreadMessage(const MSG& msg) { return DispatchThreadMessage(*this, kMessages, msg); }
+bool CScanThread::OnThreadMessage(const MSG& msg) {
+    if (!IsStartRequest(msg.message)) return DispatchThreadMessage(*this, kMessages, msg);
+    std::lock_guard<std::mutex> lock(requestLock_);
+    if (msg.wParam != 0 && msg.wParam != stops_) return true;  // posted before a stop: cancelled
+    if (msg.lParam == kFirstRequest) systemDriveSearched_ = false;
+    DispatchThreadMessage(*this, kMessages, msg);
+    // Counted out only now that its worker runs: the scan never looks idle in between.
+    if (msg.wParam != 0 && requestsInFlight_.load() > 0) --requestsInFlight_;
+    return true;
+}
 
 void CScanThread::OnScanCookies(WPARAM, LPARAM) {
     ScanOwner owner;
@@ -111,7 +152,7 @@ void CScanThread::OnScanFiles(WPARAM, LPARAM) {
     ScanOwner owner;
     if (!CurrentOwner(owner) || !fileWorker) return;
     // A drive phase later in this scan leaves out the drive the file phase searched.
-    if (owner.choices != nullptr) RemoveSystemDrive(owner.choices->driveList);
+    systemDriveSearched_ = true;
     fileWorker->Start({owner.threats, owner.receiver, {}});
 }
 
@@ -124,7 +165,9 @@ void CScanThread::OnScanRegistry(WPARAM, LPARAM) {
 void CScanThread::OnScanDrives(WPARAM, LPARAM) {
     ScanOwner owner;
     if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanDrives || !driveWorker) return;
-    driveWorker->Start({owner.threats, owner.receiver, owner.choices->driveList});
+    std::string drives = owner.choices->driveList;
+    if (systemDriveSearched_) RemoveSystemDrive(drives);
+    driveWorker->Start({owner.threats, owner.receiver, drives});
 }
 
 void CScanThread::OnScanFolder(WPARAM, LPARAM) {

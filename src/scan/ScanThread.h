@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +20,7 @@
 struct ScanOwner {
     HWND window = nullptr;                  // receives UM_SCAN_FINISHED from StopScan
     CThreatList* threats = nullptr;
-    ScanChoices* choices = nullptr;         // the UM_SCAN_FILES handler edits driveList
+    const ScanChoices* choices = nullptr;   // read, never written, by the scan thread
     const std::string* lastFolder = nullptr;  // the folder UM_SCAN_FOLDER walks
     ScanEventTarget receiver;               // where the workers report
 };
@@ -38,11 +39,20 @@ public:
     // owner's thread before posting the first request.
     void SetOwner(const ScanOwner& owner);
 
-    // True when any worker runs (registry, cookie, file, folder, drive).
+    // True when any worker runs (registry, cookie, file, folder, drive), or
+    // a request posted through BeginScan or RequestPhase has not been handled yet.
     bool IsScanning() const;
 
-    // Stops every running worker without waiting for it, then posts
-    // UM_SCAN_FINISHED to the owner's window (also when nothing ran).
+    // Posts the first request of a new scan (UM_SCAN_REGISTRY, UM_SCAN_COOKIES,
+    // UM_SCAN_FILES or UM_SCAN_FOLDER). The scan counts as running from here on.
+    bool BeginScan(unsigned message);
+    // Posts the request for the next phase of the running scan; a stop before
+    // the scan thread gets to it cancels it. The scan counts as running meanwhile.
+    bool RequestPhase(unsigned message);
+
+    // Stops every worker whose thread still runs, without waiting for it,
+    // cancels the requests not yet handled, then posts UM_SCAN_FINISHED to
+    // the owner's window (also when nothing ran).
     void StopScan();
 
     // Stops every worker and waits (at most kShutdownWaitMs in all) for their
@@ -69,6 +79,7 @@ private:
 
     // A copy of the owner, or false when none is set.
     bool CurrentOwner(ScanOwner& owner) const;
+    bool PostRequest(unsigned message, LPARAM kind);
     // Ends the workers; true when all have ended. Leaves those that have not.
     bool EndWorkers();
     // Registry, cookie, file, folder, drive worker; null for one let go of.
@@ -87,6 +98,18 @@ private:
     mutable std::mutex ownerLock_;
     ScanOwner owner_;
     bool hasOwner_ = false;
+
+    // Requests posted through BeginScan and RequestPhase carry the stop count
+    // at their posting in wParam (a plain post carries 0 and is always
+    // handled); one posted before the last StopScan is dropped. Held while a
+    // request is checked and its worker started, so a stop comes before or
+    // after, never in between.
+    mutable std::mutex requestLock_;
+    WPARAM stops_ = 1;
+    std::atomic<int> requestsInFlight_{0};
+    // Set by the file phase of the current scan: its drive phase leaves the
+    // system drive out. Scan thread only; a new scan (BeginScan) clears it.
+    bool systemDriveSearched_ = false;
 };
 
 // Deletes every occurrence of the system drive's entry ("C:\ ") from a drive list.

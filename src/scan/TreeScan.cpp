@@ -7,51 +7,58 @@
 namespace {
 
 template <class Item>
-void CheckAgainstItems(const std::string& path, CScanWorker& worker, int32_t category,
-                       std::vector<std::unique_ptr<Item>> CThreatRecord::*items) {
+void CheckAgainstItems(const std::string& path, CScanWorker& worker, int32_t category, CItemMatcher<Item>& matcher) {
     if (!worker.Report(CScanEvent(EventProgress, category, std::string(), path))) return;
-    if (worker.threats == nullptr) return;
-    std::string candidate;
-    for (const auto& record : worker.threats->records) {
-        if (worker.ShouldStop()) return;
-        for (const auto& item : (*record).*items) {
-            if (worker.ShouldStop()) return;
-            item->found = 0;
-            candidate.assign(item->path).append(1, '\\').append(item->name);
-            if (PathMatches(path, candidate)) {
-                record->status = "Found";
-                item->found = 1;
-                worker.Report(CScanEvent(EventFinding, category, record->name, path));
-                return;
-            }
-        }
+    if (worker.ShouldStop()) return;
+    if (const auto match = matcher.Compare(path)) {
+        worker.Report(CScanEvent(EventFinding, category, match.record->name, path));
     }
 }
 
 void FinishWalk(CScanWorker& worker, int32_t category) {
     if (worker.ShouldStop()) return;
-    worker.FinishRun();
-    worker.Report(CScanEvent(EventPhaseDone, category));
+    worker.ReportLast(CScanEvent(EventPhaseDone, category));
+}
+
+// Matchers over the worker's list, or over an empty one when it has none.
+WalkMatchers MatchersFor(CScanWorker& worker) {
+    static CThreatList empty;
+    return WalkMatchers(worker.threats != nullptr ? *worker.threats : empty);
 }
 
 }  // namespace
 
+void CheckFileAgainstThreats(const std::string& path, CScanWorker& worker, WalkMatchers& matchers) {
+    CheckAgainstItems(path, worker, CatFile, matchers.files);
+}
+
+void CheckFolderAgainstThreats(const std::string& path, CScanWorker& worker, WalkMatchers& matchers) {
+    CheckAgainstItems(path, worker, CatFolder, matchers.folders);
+}
+
 void CheckFileAgainstThreats(const std::string& path, CScanWorker& worker) {
-    CheckAgainstItems(path, worker, CatFile, &CThreatRecord::files);
+    WalkMatchers matchers = MatchersFor(worker);
+    CheckFileAgainstThreats(path, worker, matchers);
 }
 
 void CheckFolderAgainstThreats(const std::string& path, CScanWorker& worker) {
-    CheckAgainstItems(path, worker, CatFolder, &CThreatRecord::folders);
+    WalkMatchers matchers = MatchersFor(worker);
+    CheckFolderAgainstThreats(path, worker, matchers);
+}
+
+void WalkTree(const std::string& pattern, CScanWorker& worker, WalkMatchers& matchers) {
+    WalkDirectoryTree(pattern, worker, [&](const DirectoryEntry& entry) {
+        if (entry.isDirectory) {
+            CheckFolderAgainstThreats(entry.path, worker, matchers);
+        } else {
+            CheckFileAgainstThreats(entry.path, worker, matchers);
+        }
+    });
 }
 
 void WalkTree(const std::string& pattern, CScanWorker& worker) {
-    WalkDirectoryTree(pattern, worker, [&](const DirectoryEntry& entry) {
-        if (entry.isDirectory) {
-            CheckFolderAgainstThreats(entry.path, worker);
-        } else {
-            CheckFileAgainstThreats(entry.path, worker);
-        }
-    });
+    WalkMatchers matchers = MatchersFor(worker);
+    WalkTree(pattern, worker, matchers);
 }
 
 std::vector<std::string> DriveRoots(const std::string& driveList) {
@@ -73,9 +80,10 @@ void FolderScanRoutine(CScanWorker& worker) {
 
 void DriveScanRoutine(CScanWorker& worker) {
     auto& pathWorker = static_cast<CPathScanWorker&>(worker);
+    WalkMatchers matchers = MatchersFor(worker);
     for (const std::string& root : DriveRoots(pathWorker.target)) {
         if (worker.ShouldStop()) return;
-        WalkTree(root + "*.*", worker);
+        WalkTree(root + "*.*", worker, matchers);
     }
     FinishWalk(worker, CatDriveScan);
 }

@@ -69,7 +69,7 @@ struct PageRig {
         ScrambleBytes(bytes);
         loaded = LoadThreatDatabase(folder.WriteFile("db", bytes), list) >= 0;
         thread.Create();
-        page = std::make_unique<CResultsPage>(owner.Get(), thread.ThreadId(), choices);
+        page = std::make_unique<CResultsPage>(owner.Get(), &thread, choices);
         opened = testing_support::OpenIn(*page, host);
         page->ResetResults();  // as the main window does before every scan
         thread.SetOwner({owner.Get(), &list, &choices, &lastFolder, page->EventTarget()});
@@ -242,6 +242,30 @@ TEST(ResultsPageScan, StoppedScanDoesNotChainOnFromAQueuedPhaseEnd) {
 
     EXPECT_TRUE(::WaitForSingleObject(rig.page->EventTarget().flowEvent, 0) == WAIT_OBJECT_0);
     EXPECT_EQ(rig.page->RowCount(), 1) << "a finding of before the stop is kept";
+    EXPECT_FALSE(PumpUntil([&] { return rig.thread.IsScanning() || rig.owner.count > 1; }, 500))
+        << "no cookie phase, no second end of scan";
+    EXPECT_EQ(rig.owner.count, 1) << "the one from StopScan";
+}
+
+TEST(ResultsPageScan, APhaseEndHandedOverBeforeAStopChainsNothing) {
+    ScratchRegistryKey base{kKey};
+    ScratchRegistryKey present{std::string(kKey) + "\\Present"};
+    present.Write("v", "1");
+    PageRig rig("<SW NAME=\"Reg Pest\"><REGISTRY><KEYS><REGKEY MAIN=\"HKCU\" SUB=\"" + std::string(kKey) +
+                "\" VALUE=\"Present\"/></KEYS></REGISTRY></SW>"
+                "<SW NAME=\"Zq Cookie\"><COOKIES><COOKIE NAME=\"zqpestcookie\"/></COOKIES></SW>");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.choices.scanRegistry = 1;
+    rig.choices.scanCookies = 1;
+    ASSERT_TRUE(rig.thread.BeginScan(UM_SCAN_REGISTRY));
+    // Not pumped: the registry pass hands over everything, its last phase end
+    // included, and then waits for the page, still counted as scanning.
+    ::Sleep(600);
+    EXPECT_TRUE(rig.thread.IsScanning());
+    rig.thread.StopScan();
+    rig.page->ScanStopped();
+
+    EXPECT_EQ(rig.page->RowCount(), 1) << "the finding handed over before the stop is shown";
     EXPECT_FALSE(PumpUntil([&] { return rig.thread.IsScanning() || rig.owner.count > 1; }, 500))
         << "no cookie phase, no second end of scan";
     EXPECT_EQ(rig.owner.count, 1) << "the one from StopScan";

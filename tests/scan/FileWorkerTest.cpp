@@ -36,7 +36,9 @@ TEST(FileWorker, LooksUpFixedPathsThenSearchesTheSystemDriveForTheRest) {
                                     "<FILE NAME=\"zq-pending.bin\" PATH=\"\"/>"
                                     "</FILES></SW></NA>",
                                     rig.list));
-    rig.choices.driveList = "Q:\\ " + SystemDriveRoot() + " end";
+    const std::string drives = "Q:\\ " + SystemDriveRoot() + " end";
+    rig.choices.driveList = drives;
+    rig.choices.scanDrives = 1;
     ASSERT_TRUE(rig.RunChained(UM_SCAN_FILES));
 
     const std::vector<std::string>& lines = rig.recorder.lines;
@@ -52,8 +54,12 @@ TEST(FileWorker, LooksUpFixedPathsThenSearchesTheSystemDriveForTheRest) {
     };
     ASSERT_GT(lines.size(), fixed.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + fixed.size()), fixed);
-    EXPECT_EQ(lines.back(), "PhaseDone Folder||");
-    EXPECT_EQ(rig.recorder.statusTexts, (std::vector<std::string>{"File Scan Completed!", "Scan Completed!"}));
+    // The drive phase that follows leaves out the system drive this phase searched.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "PhaseDone Folder||");
+    EXPECT_EQ(lines.back(), "PhaseDone DriveScan||");
+    EXPECT_EQ(rig.recorder.statusTexts,
+              (std::vector<std::string>{"File Scan Completed!", "Scan Completed!", "Scan Completed!"}));
 
     // The search: a progress event per entry, a finding right after it for a match.
     for (const std::string& match : {pendingFile, pendingInName}) {
@@ -73,7 +79,7 @@ TEST(FileWorker, LooksUpFixedPathsThenSearchesTheSystemDriveForTheRest) {
     EXPECT_EQ(record.files[1]->found, 0);
     EXPECT_EQ(record.files[2]->found, 0);  // searched items keep their flag
     EXPECT_EQ(record.folders[0]->found, 1);
-    EXPECT_EQ(rig.choices.driveList, "Q:\\ end");  // the system drive is left to this phase
+    EXPECT_EQ(rig.choices.driveList, drives) << "the scan never rewrites the choices it reads";
 }
 
 }  // namespace

@@ -32,15 +32,16 @@ bool StartChainedRegistryScan(ScanRig& rig, int keys) {
     return true;
 }
 
-// Starts the registry worker while the receiver holds its first event, so
-// that the worker waits in its second report.
+// Starts the registry worker, with room for one event in the hand-over,
+// while the receiver holds its first event, so that the worker waits in its
+// second report.
 bool StartBlockedRegistryScan(ScanRig& rig) {
     if (!scan_test::LoadList(SlowRegistryList(5), rig.list)) return false;
     rig.choices.scanRegistry = 1;
     rig.Own();
     rig.recorder.Hold();
     rig.Post(UM_SCAN_REGISTRY);
-    return PumpUntil([&] { return rig.recorder.held.size() == 1; });
+    return PumpUntil([&] { return rig.recorder.wakeUps == 1; });
 }
 
 bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
@@ -63,10 +64,10 @@ TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
 }
 
 TEST(StopScan, WakesAWorkerBlockedOnItsReportAndLeavesTheGateOpen) {
-    ScanRig rig;
+    ScanRig rig(1);
     ASSERT_TRUE(StartBlockedRegistryScan(rig));
     PumpFor(200);  // the worker now waits for the receiver, which does not answer
-    ASSERT_EQ(rig.recorder.held.size(), 1u);
+    ASSERT_EQ(rig.recorder.wakeUps, 1);
     EXPECT_FALSE(Signalled(rig.recorder.FlowEvent()));
 
     rig.thread.StopScan();  // returns although the report is blocked
@@ -137,7 +138,7 @@ TEST(StartRequest, IsIgnoredWithoutOwnerOrWhenItsChoiceIsOff) {
 }
 
 TEST(ShutdownWorkers, EndsABlockedWorkerAndRefusesLaterStarts) {
-    ScanRig rig;
+    ScanRig rig(1);
     ASSERT_TRUE(StartBlockedRegistryScan(rig));
     EXPECT_TRUE(rig.thread.ShutdownWorkers());
     MSG msg;
@@ -146,7 +147,9 @@ TEST(ShutdownWorkers, EndsABlockedWorkerAndRefusesLaterStarts) {
     rig.Post(UM_SCAN_REGISTRY);
     PumpFor(300);
     EXPECT_FALSE(rig.thread.IsScanning());
-    EXPECT_EQ(rig.recorder.held.size(), 1u);
+    EXPECT_EQ(rig.recorder.wakeUps, 1);
+    rig.recorder.Resume();
+    EXPECT_EQ(rig.recorder.lines.size(), 1u) << "only the event queued before the shutdown";
 }
 
 TEST(ScanReceiver, DiscardingDeletesQueuedEventsAndOpensTheGate) {
@@ -155,10 +158,13 @@ TEST(ScanReceiver, DiscardingDeletesQueuedEventsAndOpensTheGate) {
     rig.choices.scanRegistry = 1;
     rig.Own();
     rig.Post(UM_SCAN_REGISTRY);
-    // No pumping: the first event stays queued and the gate closed.
-    const DWORD start = ::GetTickCount();
-    while (Signalled(rig.recorder.FlowEvent()) && ::GetTickCount() - start < 10000) ::Sleep(5);
+    // No pumping: the first event and its wake-up stay queued.
     MSG msg;
+    const DWORD start = ::GetTickCount();
+    while (!::PeekMessageA(&msg, rig.recorder.Window(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_NOREMOVE) &&
+           ::GetTickCount() - start < 10000) {
+        ::Sleep(5);
+    }
     ASSERT_TRUE(::PeekMessageA(&msg, rig.recorder.Window(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_NOREMOVE));
     rig.thread.StopScan();
     rig.recorder.Discard();

@@ -43,7 +43,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
-EventRecorder::EventRecorder() {
+EventRecorder::EventRecorder(std::size_t capacity) {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = &EventRecorder::WindowProc;
     windowClass.hInstance = ::GetModuleHandleA(nullptr);
@@ -52,7 +52,7 @@ EventRecorder::EventRecorder() {
     window_ = ::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 windowClass.hInstance, nullptr);
     ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    receiver_.Open(window_);
+    receiver_.Open(window_, capacity);
 }
 
 EventRecorder::~EventRecorder() {
@@ -65,17 +65,25 @@ void EventRecorder::Resume() {
     hold_ = false;
     std::vector<CScanEvent*> events;
     events.swap(held);
-    for (CScanEvent* event : events) Handle(event);
+    for (CScanEvent* event : events) Handle(*CScanEventReceiver::Take(reinterpret_cast<LPARAM>(event)));
+    std::vector<CScanEvent> queued;
+    receiver_.TakeQueued(queued);
+    for (const CScanEvent& event : queued) Handle(event);
+    receiver_.Release();
 }
 
 LRESULT CALLBACK EventRecorder::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<EventRecorder*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
     if (self != nullptr && message == UM_SCAN_EVENT) {
+        if (lParam == 0) ++self->wakeUps;
         if (self->hold_) {
-            self->held.push_back(reinterpret_cast<CScanEvent*>(lParam));
-        } else {
-            self->Handle(reinterpret_cast<CScanEvent*>(lParam));
+            if (lParam != 0) self->held.push_back(reinterpret_cast<CScanEvent*>(lParam));
+            return 0;
         }
+        std::vector<CScanEvent> events;
+        self->receiver_.Receive(lParam, events);
+        for (const CScanEvent& event : events) self->Handle(event);
+        self->receiver_.Release();
         return 0;
     }
     if (self != nullptr && message == UM_SCAN_FINISHED) {
@@ -85,27 +93,21 @@ LRESULT CALLBACK EventRecorder::WindowProc(HWND window, UINT message, WPARAM wPa
     return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
-void EventRecorder::Handle(CScanEvent* raw) {
-    const auto event = CScanEventReceiver::Take(reinterpret_cast<LPARAM>(raw));
-    if (event) {
-        lines.push_back(Describe(*event));
-        if (event->kind == EventPhaseDone) {
-            ++phaseDone;
-            if (thread_ != nullptr && choices_ != nullptr) {
-                const PhaseStep step = NextPhase(event->category, *choices_);
-                statusTexts.push_back(step.statusText);
-                if (step.nextMessage == UM_SCAN_FINISHED) {
-                    chainFinished = true;
-                } else if (step.nextMessage != 0) {
-                    ::PostThreadMessageA(thread_->ThreadId(), step.nextMessage, 0, 0);
-                }
-            }
-        }
+void EventRecorder::Handle(const CScanEvent& event) {
+    lines.push_back(Describe(event));
+    if (event.kind != EventPhaseDone) return;
+    ++phaseDone;
+    if (thread_ == nullptr || choices_ == nullptr) return;
+    const PhaseStep step = NextPhase(event.category, *choices_);
+    statusTexts.push_back(step.statusText);
+    if (step.nextMessage == UM_SCAN_FINISHED) {
+        chainFinished = true;
+    } else if (step.nextMessage != 0) {
+        thread_->RequestPhase(step.nextMessage);
     }
-    receiver_.Release();
 }
 
-ScanRig::ScanRig() { thread.Create(); }
+ScanRig::ScanRig(std::size_t capacity) : recorder(capacity) { thread.Create(); }
 
 ScanRig::~ScanRig() {
     thread.StopScan();

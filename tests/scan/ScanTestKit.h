@@ -31,7 +31,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
 // Receives scan events on a message-only window of the calling thread.
 class EventRecorder {
 public:
-    EventRecorder();
+    // `capacity`: how many events the hand-over holds before workers wait.
+    explicit EventRecorder(std::size_t capacity = CScanHandOver::kDefaultCapacity);
     ~EventRecorder();
     EventRecorder(const EventRecorder&) = delete;
     EventRecorder& operator=(const EventRecorder&) = delete;
@@ -40,13 +41,14 @@ public:
     ScanEventTarget Target() const { return receiver_.Target(); }
     HANDLE FlowEvent() const { return receiver_.Target().flowEvent; }
 
-    // Chains phases with NextPhase and `choices`, posting to `thread`.
+    // Chains phases with NextPhase and `choices`, requesting them from `thread`.
     void Chain(CScanThread& thread, const ScanChoices& choices) {
         thread_ = &thread;
         choices_ = &choices;
     }
-    // While held, events are kept undeleted and the flow event stays reset,
-    // as with a receiver that is busy; Resume handles them.
+    // While held, the events stay in the hand-over (and events posted
+    // directly are kept undeleted), as with a receiver that is busy; Resume
+    // handles them.
     void Hold() { hold_ = true; }
     void Resume();
     // Stops the scan and deletes what is still queued, as a receiver does before it goes.
@@ -57,11 +59,12 @@ public:
     int phaseDone = 0;
     int finishedMessages = 0;             // UM_SCAN_FINISHED received
     bool chainFinished = false;           // the chaining reached the end of the scan
-    std::vector<CScanEvent*> held;
+    int wakeUps = 0;                      // UM_SCAN_EVENT messages that brought no event of their own
+    std::vector<CScanEvent*> held;        // events posted directly while held
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Handle(CScanEvent* event);
+    void Handle(const CScanEvent& event);
 
     HWND window_ = nullptr;
     CScanEventReceiver receiver_;
@@ -73,7 +76,7 @@ private:
 // A scan thread whose owner is the recorder's window, with its own choices,
 // list and last folder.
 struct ScanRig {
-    ScanRig();
+    explicit ScanRig(std::size_t capacity = CScanHandOver::kDefaultCapacity);
     ~ScanRig();
     // Sets the owner from the fields below; call after filling them.
     void Own();

@@ -80,6 +80,11 @@ TEST(TreeWalk, ReportsEveryEntryAndItsFirstMatchingItem) {
          "<SW NAME=\"Only\"><FILES><FILE NAME=\"EVIL.dll\" PATH=\"" + s + "\\X\"/>"
          "<FILE NAME=\"EVIL.DLL\" PATH=\"y\"/></FILES></SW>",
          {"Finding File|Only|" + s + "\\x\\evil.dll", "Finding File|Only|" + s + "\\y\\EVIL.DLL"}},
+        {// an item with an empty or blank name matches nothing, and does not hide the items after it
+         "<SW NAME=\"Blank\"><DIRECTORIES><DIR NAME=\"\" PATH=\"\"/><DIR NAME=\" \" PATH=\"" + s + "\"/></DIRECTORIES>"
+         "<FILES><FILE NAME=\"\" PATH=\"\"/><FILE NAME=\"  \" PATH=\"" + s + "\\x\"/></FILES></SW>"
+         "<SW NAME=\"Named\"><FILES><FILE NAME=\"evil.dll2\" PATH=\"\"/></FILES></SW>",
+         {"Finding File|Named|" + s + "\\x\\evil.dll2"}},
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -118,6 +123,28 @@ TEST(TreeWalk, SetsFoundFromTheLastComparisonAndStatusOnlyToFound) {
     CheckFileAgainstThreats(scratch / "x\\evil.dll", worker);
     EXPECT_EQ(list.records[0]->files[0]->found, 0);
     EXPECT_EQ(list.records[0]->status, "Found");
+}
+
+TEST(SystemDriveSearch, ReportsTheFirstPendingSearchAndNeverOneWithABlankName) {
+    ScratchFolder scratch;
+    MakeTree(scratch);
+    const std::string s = scratch.Path();
+    PendingSearches files;
+    files.push_back(std::make_unique<CPendingSearch>("Empty", ""));
+    files.push_back(std::make_unique<CPendingSearch>("Blank", " \t"));
+    files.push_back(std::make_unique<CPendingSearch>("Dll", "evil.dll"));
+    files.push_back(std::make_unique<CPendingSearch>("Later", "x\\evil"));
+    PendingSearches folders;
+    folders.push_back(std::make_unique<CPendingSearch>("Empty", ""));
+    folders.push_back(std::make_unique<CPendingSearch>("Foo", "Foo"));
+    CThreatList list;
+    DirectWorker worker(&list);
+    SearchSystemDrive(ListPattern(s), files, folders, worker);
+    EXPECT_EQ(Findings(), (std::multiset<std::string>{
+                              "Finding Folder|Foo|" + s + "\\Foo", "Finding Folder|Foo|" + s + "\\Foo\\Bar",
+                              "Finding Folder|Foo|" + s + "\\Foobar", "Finding File|Dll|" + s + "\\x\\evil.dll",
+                              "Finding File|Dll|" + s + "\\x\\evil.dll2"}));
+    EXPECT_EQ(Progress(), 8u);
 }
 
 TEST(TreeWalk, EndsOnLinkLoopsAndSkipsPathsTooLong) {

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../common/ListDump.h"
 #include "database/ThreatDatabase.h"
@@ -63,13 +64,15 @@ void HandleEvent(Trace& trace, const CScanEvent& event) {
     if (step.nextMessage == UM_SCAN_FINISHED) {
         trace.finished = true;
     } else if (step.nextMessage != 0) {
-        ::PostThreadMessageA(trace.scanThread->ThreadId(), step.nextMessage, 0, 0);
+        trace.scanThread->RequestPhase(step.nextMessage);
     }
 }
 
 LRESULT CALLBACK TraceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_SCAN_EVENT && g_trace != nullptr) {
-        if (const auto event = CScanEventReceiver::Take(lParam)) HandleEvent(*g_trace, *event);
+        std::vector<CScanEvent> events;
+        g_trace->receiver.Receive(lParam, events);
+        for (const CScanEvent& event : events) HandleEvent(*g_trace, event);
         g_trace->receiver.Release();
         return 0;
     }
@@ -160,7 +163,7 @@ int main(int argc, char** argv) {
     }
     g_trace = &trace;
     scanThread.SetOwner({window, &list, &choices, &lastFolder, trace.receiver.Target()});
-    ::PostThreadMessageA(scanThread.ThreadId(), first, 0, 0);
+    scanThread.BeginScan(first);
 
     MSG msg;
     while (!trace.finished && ::GetMessageA(&msg, nullptr, 0, 0) > 0) ::DispatchMessageA(&msg);

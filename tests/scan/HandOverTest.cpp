@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "scan/DirectoryWalk.h"
+#include "scan/ScanMessages.h"
+#include "scan/ScanTestKit.h"
+#include "scan/TreeScan.h"
+#include "support/Scratch.h"
+
+namespace {
+
+using scan_test::PumpUntil;
+using scan_test::ScanRig;
+using testing_support::ScratchFolder;
+
+void PumpFor(DWORD ms) { PumpUntil([] { return false; }, ms); }
+
+const char kEvilList[] = "<NA><SW NAME=\"E\"><FILES><FILE NAME=\"evil.dll\" PATH=\"\"/></FILES></SW></NA>";
+
+// A folder with `files` plain files and one that the list above finds.
+void MakeFolder(const ScratchFolder& scratch, int files) {
+    for (int i = 0; i < files; ++i) scratch.WriteFile("f" + std::to_string(i) + ".txt", "x");
+    scratch.WriteFile("sub\\evil.dll", "x");
+}
+
+// The events of a walk of `folder` reported directly, without hand-over.
+std::vector<std::string> g_direct;
+bool RecordDirect(const ScanEventTarget&, const CScanEvent& event, CScanWorker&) {
+    g_direct.push_back(scan_test::Describe(event));
+    return true;
+}
+void NoRoutine(CScanWorker&) {}
+
+std::vector<std::string> DirectWalk(const std::string& folder, CThreatList& list) {
+    g_direct.clear();
+    CScanWorker worker(&NoRoutine);
+    worker.threats = &list;
+    worker.report = &RecordDirect;
+    worker.stopped = 0;
+    WalkTree(ListPattern(folder), worker);
+    worker.stopped = 1;
+    g_direct.push_back("PhaseDone FolderScan||");
+    return g_direct;
+}
+
+TEST(HandOver, DeliversEveryEventInOrderAndHoldsNoMoreThanItsCapacity) {
+    ScratchFolder scratch;
+    MakeFolder(scratch, 40);
+    ScanRig rig(4);
+    ASSERT_TRUE(scan_test::LoadList(kEvilList, rig.list));
+    rig.lastFolder = scratch.Path();
+    rig.recorder.Hold();
+    rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.Post(UM_SCAN_FOLDER);
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.wakeUps == 1; }));
+    PumpFor(300);  // the walk now waits: the receiver takes nothing
+    EXPECT_TRUE(rig.thread.IsScanning());
+    rig.recorder.Resume();
+    EXPECT_EQ(rig.recorder.lines.size(), 4u) << "a busy receiver slows the walk down; the queue stays bounded";
+
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.chainFinished && !rig.thread.IsScanning(); }));
+    CThreatList list;
+    ASSERT_TRUE(scan_test::LoadList(kEvilList, list));
+    EXPECT_EQ(rig.recorder.lines, DirectWalk(scratch.Path(), list)) << "all of them, in the order of the walk";
+}
+
+TEST(HandOver, TwoReceiversNeverWaitForEachOther) {
+    ScratchFolder scratch;
+    MakeFolder(scratch, 20);
+    ScanRig busy(1);
+    ScanRig other(1);
+    for (ScanRig* rig : {&busy, &other}) {
+        ASSERT_TRUE(scan_test::LoadList(kEvilList, rig->list));
+        rig->lastFolder = scratch.Path();
+    }
+    busy.recorder.Hold();
+    busy.Own();
+    busy.Post(UM_SCAN_FOLDER);
+    ASSERT_TRUE(PumpUntil([&] { return busy.recorder.wakeUps == 1; }));
+    // The busy receiver's queue is full and its workers wait; the other scan runs to its end.
+    ASSERT_TRUE(other.RunChained(UM_SCAN_FOLDER));
+    EXPECT_EQ(other.recorder.lines.back(), "PhaseDone FolderScan||");
+    EXPECT_TRUE(busy.thread.IsScanning());
+}
+
+TEST(ScanEnd, AWorkerCountsAsScanningUntilItsLastEventIsTaken) {
+    ScratchFolder scratch;
+    MakeFolder(scratch, 2);
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList(kEvilList, rig.list));
+    rig.lastFolder = scratch.Path();
+    rig.recorder.Hold();
+    rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.Post(UM_SCAN_FOLDER);
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.wakeUps == 1; }));
+    PumpFor(300);  // everything, the phase end included, waits in the hand-over
+    EXPECT_TRUE(rig.thread.IsScanning());
+    EXPECT_TRUE(rig.thread.FolderWorker().IsRunning());
+
+    rig.recorder.Resume();
+    ASSERT_FALSE(rig.recorder.lines.empty());
+    EXPECT_EQ(rig.recorder.lines.back(), "PhaseDone FolderScan||");
+    EXPECT_FALSE(rig.thread.IsScanning()) << "over as soon as the last event is taken";
+}
+
+TEST(ScanEnd, StopReachesAWorkerHandingOverItsLastEvent) {
+    ScratchFolder scratch;
+    MakeFolder(scratch, 2);
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList(kEvilList, rig.list));
+    rig.lastFolder = scratch.Path();
+    rig.recorder.Hold();
+    rig.Own();
+    rig.Post(UM_SCAN_FOLDER);
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.wakeUps == 1; }));
+    PumpFor(300);
+    rig.thread.StopScan();
+    EXPECT_FALSE(rig.thread.IsScanning());
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.FolderWorker().HasThread(); }));
+    EXPECT_EQ(rig.recorder.finishedMessages, 1);
+}
+
+// A routine whose first run is stuck in a call that ignores the stop (as a
+// file-system call on a dead network drive may be), and whose later runs end
+// at once with their phase-done event.
+std::atomic<int> g_runs{0};
+void StuckOnceRoutine(CScanWorker& worker) {
+    if (++g_runs == 1) ::Sleep(700);
+    if (worker.ShouldStop()) return;
+    worker.ReportLast(CScanEvent(EventPhaseDone, CatFolderScan));
+}
+
+TEST(StartRequest, AfterAStopWhileTheStoppedThreadIsStuckStillRuns) {
+    g_runs = 0;
+    scan_test::EventRecorder recorder;
+    CScanWorker worker(&StuckOnceRoutine);
+    CThreatList list;
+    worker.Start({&list, recorder.Target(), {}});
+    ASSERT_TRUE(PumpUntil([&] { return g_runs.load() == 1; }));
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+    worker.Start({&list, recorder.Target(), {}});  // the stopped thread is still in its call
+    EXPECT_TRUE(worker.IsRunning()) << "the request is kept, and the scan shows as running";
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.lines.empty() && !worker.IsRunning(); }));
+    EXPECT_EQ(g_runs.load(), 2);
+    EXPECT_EQ(recorder.lines, std::vector<std::string>{"PhaseDone FolderScan||"})
+        << "the stuck run sends nothing after its stop; the new one runs whole";
+    EXPECT_TRUE(worker.Shutdown(5000));
+}
+
+TEST(StartRequest, AStopCancelsTheRequestsNotYetHandled) {
+    ScratchFolder scratch;
+    MakeFolder(scratch, 2);
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList(kEvilList, rig.list));
+    rig.lastFolder = scratch.Path();
+    rig.Own();
+    ASSERT_TRUE(rig.thread.BeginScan(UM_SCAN_FOLDER));
+    EXPECT_TRUE(rig.thread.IsScanning()) << "a scan counts as running from its request on";
+    rig.thread.StopScan();
+    EXPECT_FALSE(rig.thread.IsScanning());
+    PumpFor(300);
+    EXPECT_FALSE(rig.thread.IsScanning());
+    EXPECT_EQ(std::count(rig.recorder.lines.begin(), rig.recorder.lines.end(), "PhaseDone FolderScan||"), 0)
+        << "nothing of the cancelled request ends a phase";
+}
+
+}  // namespace
