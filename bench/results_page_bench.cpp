@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
     worker.Start({&list, page.EventTarget(), {}});
     int shown = 0;
     while (worker.IsRunning() || shown < total) {
+        // One message at a time, so that every batch is counted as it lands.
         MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
         }
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
             blockStart = now;
         }
         if (!worker.IsRunning() && rows >= total) break;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        }
     }
     worker.Shutdown(INFINITE);
     std::printf("%d rows in %.2f s\n", page.RowCount(), Seconds() - start);

@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
     CScanWorker idle(&NoRoutine);
     idle.stopped = 0;
     long bare = 0;
+    // One pass first, so that every timed pass finds the tree in the same cache state.
+    WalkDirectoryTree(ListPattern(root), idle, [&](const DirectoryEntry&) {});
     const double start = Seconds();
     WalkDirectoryTree(ListPattern(root), idle, [&](const DirectoryEntry&) { ++bare; });
     const double bareSeconds = Seconds() - start;

@@ -45,7 +45,20 @@ bool CCheckListCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
 }
 
 void CCheckListCtrl::OnAttached() {
-    header_.AttachWindow(ListView_GetHeader(Handle()));
+    listProc_ = reinterpret_cast<WNDPROC>(::GetClassLongPtrA(Handle(), GCLP_WNDPROC));
+    const HWND header = ListView_GetHeader(Handle());
+    headerProc_ = header ? reinterpret_cast<WNDPROC>(::GetClassLongPtrA(header, GCLP_WNDPROC)) : nullptr;
+    header_.AttachWindow(header);
+}
+
+LRESULT CCheckListCtrl::ListCall(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (listProc_ == nullptr) return ::SendMessageA(Handle(), message, wParam, lParam);
+    return ::CallWindowProcA(listProc_, Handle(), message, wParam, lParam);
+}
+
+LRESULT CCheckListCtrl::HeaderCall(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (headerProc_ == nullptr || !header_.Handle()) return header_.Handle() ? ::SendMessageA(header_.Handle(), message, wParam, lParam) : 0;
+    return ::CallWindowProcA(headerProc_, header_.Handle(), message, wParam, lParam);
 }
 
 void CCheckListCtrl::OnDestroying() { FreeAllRecords(); }
@@ -79,10 +92,10 @@ LRESULT CCheckListCtrl::OnSysColorChange(WPARAM, LPARAM) {
 // --- rows and records ---------------------------------------------------------------
 
 int CCheckListCtrl::RowCount() const {
-    return Handle() ? static_cast<int>(::SendMessageA(Handle(), LVM_GETITEMCOUNT, 0, 0)) : 0;
+    return Handle() ? static_cast<int>(ListCall(LVM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
-int CCheckListCtrl::ColumnCount() const { return header_.ItemCount(); }
+int CCheckListCtrl::ColumnCount() const { return static_cast<int>(HeaderCall(HDM_GETITEMCOUNT, 0, 0)); }
 
 bool CCheckListCtrl::InRange(int row, int column) const {
     return row >= 0 && row < RowCount() && column >= 0 && column < ColumnCount();
@@ -92,7 +105,7 @@ CCheckListCtrl::RowRecords* CCheckListCtrl::Records(int row) const {
     LVITEMA item{};
     item.mask = LVIF_PARAM;
     item.iItem = row;
-    if (!::SendMessageA(Handle(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
+    if (!ListCall(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
     return reinterpret_cast<RowRecords*>(item.lParam);
 }
 
@@ -103,35 +116,44 @@ CCheckListCell* CCheckListCtrl::Cell(int row, int column) const {
     return &records->cells[static_cast<size_t>(column)];
 }
 
-int CCheckListCtrl::InsertRow(int row, const std::string& text, COLORREF textColor, COLORREF backColor) {
+int CCheckListCtrl::InsertRow(int row, const std::string& text, COLORREF textColor, COLORREF backColor,
+                              CCheckListCell** cells) {
+    if (cells) *cells = nullptr;
     if (row < 0 || !Handle()) return -1;
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.pszText = const_cast<char*>(text.c_str());
-    const int index = static_cast<int>(::SendMessageA(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (index < 0) return index;
-
+    // The records go in with the row, in one insertion.
     std::unique_ptr<RowRecords> records(new (std::nothrow) RowRecords);
-    if (!records) return -1;
     const int columns = ColumnCount();
-    try {
-        records->cells.resize(static_cast<size_t>(columns));
-    } catch (...) {
-        return -1;   // the row stays, without records
+    if (records) {
+        try {
+            records->cells.resize(static_cast<size_t>(columns));
+            records->count = columns;
+        } catch (...) {
+            records.reset();
+        }
     }
-    records->count = columns;
-    if (columns > 0) {
+    if (records && columns > 0) {
         records->cells[0].textColor = textColor;
         records->cells[0].backColor = backColor;
     }
-    LVITEMA data{};
-    data.mask = LVIF_PARAM;
-    data.iItem = index;
-    data.lParam = reinterpret_cast<LPARAM>(records.get());
-    if (::SendMessageA(Handle(), LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&data))) records.release();
-    else return -1;
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = row;
+    item.pszText = const_cast<char*>(text.c_str());
+    item.lParam = reinterpret_cast<LPARAM>(records.get());
+    const int index = static_cast<int>(ListCall(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    if (index < 0) return index;
+    if (!records) return -1;  // the row stays, without records
+    if (cells) *cells = records->cells.data();
+    records.release();  // owned by the row now
     return index;
+}
+
+bool CCheckListCtrl::SetCellTextOnly(int row, int column, const char* text) {
+    if (!text || row < 0 || column < 0) return false;
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text);
+    return ListCall(LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) != 0;
 }
 
 int CCheckListCtrl::SetCellText(int row, int column, const std::string& text) {

@@ -55,7 +55,13 @@ public:
     // Inserts a row with `text` in column 0 and one record per current column
     // (column 0 gets the colours passed). The new row index, the list's
     // negative result, or -1 when row < 0 or the records can't be made.
-    int InsertRow(int row, const std::string& text, COLORREF textColor, COLORREF backColor);
+    // When `cells` is given it receives the new row's records (null when it
+    // has none), valid until the row is deleted.
+    int InsertRow(int row, const std::string& text, COLORREF textColor, COLORREF backColor,
+                  CCheckListCell** cells = nullptr);
+    // Sets a cell's text without repainting it: the row shows it at the next
+    // repaint of the list. For filling many rows at once; false when out of range.
+    bool SetCellTextOnly(int row, int column, const char* text);
     // Sets a cell's text and redraws it; the list's result, 0 when out of range.
     int SetCellText(int row, int column, const std::string& text);
     // Sets the text (null leaves it) and both colours (-1 = the list's text or
@@ -110,6 +116,12 @@ private:
     LRESULT OnDestroy(WPARAM wParam, LPARAM lParam);
 
     RowRecords* Records(int row) const;
+    // Sends a message straight to the list view's (or its header's) own window
+    // procedure. Used for the list's own LVM_ and HDM_ messages on the paths
+    // that run per row: the subclass chain costs far more than the message
+    // itself, and none of this control's handlers wants these messages.
+    LRESULT ListCall(UINT message, WPARAM wParam, LPARAM lParam) const;
+    LRESULT HeaderCall(UINT message, WPARAM wParam, LPARAM lParam) const;
     bool InRange(int row, int column) const;
     void ResyncHeader(int column);
     void ReadColors();
@@ -124,4 +136,6 @@ private:
 
     CCheckHeaderCtrl header_;
     Colors colors_{};
+    WNDPROC listProc_ = nullptr;    // the list view class's window procedure
+    WNDPROC headerProc_ = nullptr;  // the header class's window procedure
 };

@@ -240,12 +240,13 @@ void CResultsPage::AddFinding(const CScanEvent& event) {
         SuspendListPainting();
         // The row goes in after the last one, also when a finding without a
         // row has raised the counter beyond the row count.
-        const int row = list_.InsertRow(findings_, event.threatName, kRowText, kCellBackground);
-        if (row >= 0) {
-            FillCell(row, 1, category, kRowText);
-            FillCell(row, 2, event.displayValue.c_str(), kRowText);
-            FillCell(row, 3, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk);
-            CheckNewRow(row);
+        CCheckListCell* cells = nullptr;
+        const int row = list_.InsertRow(findings_, event.threatName, kRowText, kCellBackground, &cells);
+        if (row >= 0 && cells != nullptr) {
+            FillNewCell(row, 1, cells, category, kRowText);
+            FillNewCell(row, 2, cells, event.displayValue.c_str(), kRowText);
+            FillNewCell(row, 3, cells, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk);
+            CheckNewRow(row, cells[0]);
         }
     }
     ++findings_;
@@ -264,13 +265,19 @@ void CResultsPage::FillCell(int row, int column, const char* text, COLORREF text
     }
 }
 
-void CResultsPage::CheckNewRow(int row) {
-    CCheckListCell* cell = list_.Cell(row, 0);
-    if (!cell) return;
-    cell->check = 1;
+void CResultsPage::FillNewCell(int row, int column, CCheckListCell* cells, const char* text, COLORREF textColor) {
+    // A row just inserted has one record per column of the list.
+    list_.SetCellTextOnly(row, column, text);
+    cells[column].textColor = textColor;
+    cells[column].backColor = kCellBackground;
+}
+
+void CResultsPage::CheckNewRow(int row, CCheckListCell& first) {
+    first.check = 1;
     // The header box shows checked while every row is: a checked row added
     // to a list that was all checked (or empty) keeps it so, and one added
     // below an unchecked row leaves it unchecked. No recount of all rows.
+    if (row != 0) return;
     CCheckHeaderCtrl& header = list_.Header();
     const int state = header.GetHeaderCheck(0);
     if (state == 1 && list_.RowCount() == 1) {

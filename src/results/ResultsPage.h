@@ -82,8 +82,10 @@ private:
     void EndPhase(const CScanEvent& event);
     // Sets a cell's text (null leaves it) and colour without repainting at once.
     void FillCell(int row, int column, const char* text, COLORREF textColor);
-    // Ticks a row just added and keeps the header box in step.
-    void CheckNewRow(int row);
+    // Fills a cell of a row just inserted, whose records are `cells`.
+    void FillNewCell(int row, int column, CCheckListCell* cells, const char* text, COLORREF textColor);
+    // Ticks a row just added (its first record) and keeps the header box in step.
+    void CheckNewRow(int row, CCheckListCell& first);
     void SetLine(int id, const std::string& text);
     void ShowCount();
 

@@ -21,16 +21,23 @@ CScanHandOver::PutResult CScanHandOver::TryPut(const CScanEvent& event, uint64_t
     std::lock_guard<std::mutex> lock(lock_);
     if (closed_ || window_ == nullptr) return PutResult::Closed;
     if (queue_.size() >= capacity_) {
-        ::ResetEvent(room_.Get());
+        if (!roomClosed_) ::ResetEvent(room_.Get());
+        roomClosed_ = true;
+        if (!wakePending_ && ::PostMessageA(window_, UM_SCAN_EVENT, 0, 0)) wakePending_ = true;
         return PutResult::Full;
     }
     queue_.push_back(event);
-    if (!wakePending_) {
+    // A wake-up costs a trip through the system; progress alone may wait for
+    // company a little, anything else is handed over at once.
+    const DWORD now = ::GetTickCount();
+    const bool urgent = event.kind != EventProgress || queue_.size() >= kWakeBatch || now - lastWake_ >= kWakeDelayMs;
+    if (!wakePending_ && urgent) {
         if (!::PostMessageA(window_, UM_SCAN_EVENT, 0, 0)) {
             queue_.pop_back();  // the window is gone: nobody will take it
             return PutResult::Closed;
         }
         wakePending_ = true;
+        lastWake_ = now;
     }
     sequence = ++appended_;
     return PutResult::Queued;
@@ -48,12 +55,23 @@ void CScanHandOver::TakeAll(std::vector<CScanEvent>& events) {
     events.swap(queue_);
     takenCount_ = appended_;
     wakePending_ = false;
-    if (room_) ::SetEvent(room_.Get());
-    if (taken_) ::SetEvent(taken_.Get());
+    // Each signal is a trip through the system: only when someone waits for it.
+    if (roomClosed_ && room_) ::SetEvent(room_.Get());
+    roomClosed_ = false;
+    if (awaitingTake_ && taken_) ::SetEvent(taken_.Get());
+    awaitingTake_ = false;
 }
 
-void CScanHandOver::OpenRoom() const {
-    if (room_) ::SetEvent(room_.Get());
+void CScanHandOver::AwaitTake() {
+    std::lock_guard<std::mutex> lock(lock_);
+    awaitingTake_ = true;
+    if (taken_) ::ResetEvent(taken_.Get());
+}
+
+void CScanHandOver::OpenRoom() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (room_ && (roomClosed_ || queue_.size() < capacity_)) ::SetEvent(room_.Get());
+    roomClosed_ = false;
 }
 
 void CScanHandOver::Close() {

@@ -27,6 +27,10 @@ class CScanHandOver {
 public:
     // Room for this many events before appending waits.
     static constexpr std::size_t kDefaultCapacity = 512;
+    // Progress events wake the receiver once this many wait, or once this
+    // long has passed since the last wake-up; any other event wakes it at once.
+    static constexpr std::size_t kWakeBatch = 128;
+    static constexpr DWORD kWakeDelayMs = 10;
 
     CScanHandOver() = default;
     // Closes the queue (see Close).
@@ -53,6 +57,9 @@ public:
     PutResult TryPut(const CScanEvent& event, uint64_t& sequence);
     // True once the receiver has taken every event up to number `sequence`.
     bool Taken(uint64_t sequence) const;
+    // Resets the taken event and asks the next take to signal it; call before
+    // testing Taken and waiting on TakenEvent.
+    void AwaitTake();
 
     // --- the receiver, on its window's thread ----------------------------------
     // Moves every queued event into `events` (emptied first) and lets the
@@ -60,7 +67,7 @@ public:
     void TakeAll(std::vector<CScanEvent>& events);
     // Signals the room event: a receiver that handled an event handed to it
     // directly lets the next one come.
-    void OpenRoom() const;
+    void OpenRoom();
     // Drops what is queued and refuses everything from now on; waiting
     // workers are let go.
     void Close();
@@ -73,6 +80,9 @@ private:
     uint64_t appended_ = 0;  // events ever appended
     uint64_t takenCount_ = 0;  // events ever taken
     bool wakePending_ = false;
+    DWORD lastWake_ = 0;
+    bool roomClosed_ = false;    // the room event was reset by a full queue
+    bool awaitingTake_ = false;  // a worker waits for the taken event
     bool closed_ = false;
     platform::UniqueEvent room_;
     platform::UniqueEvent taken_;

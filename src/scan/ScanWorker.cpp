@@ -171,7 +171,7 @@ bool CScanWorker::ReportLast(const CScanEvent& event) {
     }
     // The run lasts until the receiver has taken this event.
     while (!handOver->Taken(lastSequence_) && !StopRequested()) {
-        ::ResetEvent(handOver->TakenEvent());
+        handOver->AwaitTake();
         if (handOver->Taken(lastSequence_)) break;
         HANDLE waits[] = {stopEvent_.Get(), handOver->TakenEvent()};
         ::WaitForMultipleObjects(2, waits, FALSE, kTakenPollMs);
