@@ -44,17 +44,23 @@ std::vector<std::string> DirectWalk(const std::string& folder, CThreatList& list
     return g_direct;
 }
 
+// Starts the folder walk of `folder` while the receiver holds what it is
+// handed (chaining the phases when `chain`), and waits for the first wake-up.
+bool StartHeldFolderWalk(ScanRig& rig, const std::string& folder, bool chain) {
+    if (!scan_test::LoadList(kEvilList, rig.list)) return false;
+    rig.lastFolder = folder;
+    rig.recorder.Hold();
+    if (chain) rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.Post(UM_SCAN_FOLDER);
+    return PumpUntil([&] { return rig.recorder.wakeUps == 1; });
+}
+
 TEST(HandOver, DeliversEveryEventInOrderAndHoldsNoMoreThanItsCapacity) {
     ScratchFolder scratch;
     MakeFolder(scratch, 40);
     ScanRig rig(4);
-    ASSERT_TRUE(scan_test::LoadList(kEvilList, rig.list));
-    rig.lastFolder = scratch.Path();
-    rig.recorder.Hold();
-    rig.recorder.Chain(rig.thread, rig.choices);
-    rig.Own();
-    rig.Post(UM_SCAN_FOLDER);
-    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.wakeUps == 1; }));
+    ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), true));
     PumpFor(300);  // the walk now waits: the receiver takes nothing
     EXPECT_TRUE(rig.thread.IsScanning());
     rig.recorder.Resume();
@@ -71,14 +77,9 @@ TEST(HandOver, TwoReceiversNeverWaitForEachOther) {
     MakeFolder(scratch, 20);
     ScanRig busy(1);
     ScanRig other(1);
-    for (ScanRig* rig : {&busy, &other}) {
-        ASSERT_TRUE(scan_test::LoadList(kEvilList, rig->list));
-        rig->lastFolder = scratch.Path();
-    }
-    busy.recorder.Hold();
-    busy.Own();
-    busy.Post(UM_SCAN_FOLDER);
-    ASSERT_TRUE(PumpUntil([&] { return busy.recorder.wakeUps == 1; }));
+    ASSERT_TRUE(scan_test::LoadList(kEvilList, other.list));
+    other.lastFolder = scratch.Path();
+    ASSERT_TRUE(StartHeldFolderWalk(busy, scratch.Path(), false));
     // The busy receiver's queue is full and its workers wait; the other scan runs to its end.
     ASSERT_TRUE(other.RunChained(UM_SCAN_FOLDER));
     EXPECT_EQ(other.recorder.lines.back(), "PhaseDone FolderScan||");
@@ -89,13 +90,7 @@ TEST(ScanEnd, AWorkerCountsAsScanningUntilItsLastEventIsTaken) {
     ScratchFolder scratch;
     MakeFolder(scratch, 2);
     ScanRig rig;
-    ASSERT_TRUE(scan_test::LoadList(kEvilList, rig.list));
-    rig.lastFolder = scratch.Path();
-    rig.recorder.Hold();
-    rig.recorder.Chain(rig.thread, rig.choices);
-    rig.Own();
-    rig.Post(UM_SCAN_FOLDER);
-    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.wakeUps == 1; }));
+    ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), true));
     PumpFor(300);  // everything, the phase end included, waits in the hand-over
     EXPECT_TRUE(rig.thread.IsScanning());
     EXPECT_TRUE(rig.thread.FolderWorker().IsRunning());
@@ -110,12 +105,7 @@ TEST(ScanEnd, StopReachesAWorkerHandingOverItsLastEvent) {
     ScratchFolder scratch;
     MakeFolder(scratch, 2);
     ScanRig rig;
-    ASSERT_TRUE(scan_test::LoadList(kEvilList, rig.list));
-    rig.lastFolder = scratch.Path();
-    rig.recorder.Hold();
-    rig.Own();
-    rig.Post(UM_SCAN_FOLDER);
-    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.wakeUps == 1; }));
+    ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), false));
     PumpFor(300);
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
