@@ -52,6 +52,7 @@ bool EndProcess(DWORD id) {
 }  // namespace
 
 bool TerminateProcessByPath(const std::string& path) {
+    if (IsProtectedProcess(path)) return false;
     for (const platform::RunningProcess& process : platform::RunningProcesses()) {
         if (platform::EqualsNoCase(process.imagePath, path) && EndProcess(process.id)) return true;
     }

@@ -6,7 +6,8 @@
 
 // Ends the first running process whose executable's full path equals `path`
 // (case-insensitive) and waits briefly for it to go, so that its file can be
-// deleted next. True when a process was ended.
+// deleted next. True when a process was ended. A protected process
+// (IsProtectedProcess) is never ended.
 bool TerminateProcessByPath(const std::string& path);
 
 // True for a process that removal must never end: this program itself, and

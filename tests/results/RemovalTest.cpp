@@ -318,6 +318,7 @@ TEST(ProcessRemoval, NeverEndsTheProgramItselfNorTheSystemsProcesses) {
     RemoveCheckedItems(host, settings.store);
     for (std::size_t i = 0; i < refused.size(); ++i) {
         EXPECT_EQ(host.Status(i), "Operation Failed") << refused[i];
+        EXPECT_FALSE(TerminateProcessByPath(refused[i])) << "nor before deleting their file: " << refused[i];
         EXPECT_TRUE(IsProcessRunning(refused[i])) << refused[i];
     }
     EXPECT_EQ(host.messages, std::vector<std::string>{kSomeFailed});
