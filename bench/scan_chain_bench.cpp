@@ -1,5 +1,6 @@
-// scan_chain_bench: a whole Scan Now chain (registry keys and values, then
-// the cookie files) on the sample threat database beside the program, run as
+// scan_chain_bench: a whole Scan Now chain (files and folders at their
+// places, the search of the system drive, registry keys and values, then the
+// cookie files) on the sample threat database beside the program, run as
 // the program runs it: the scan thread, its workers on their own threads, the
 // events handed over to a receiving window on this thread, which requests
 // each next phase. Prints the time of the whole chain, the part of it that
@@ -76,9 +77,11 @@ int main(int argc, char** argv) {
     }
     long keys = 0;
     long values = 0;
+    long fileItems = 0;
     for (const auto& record : list.records) {
         keys += static_cast<long>(record->regKeys.size());
         values += static_cast<long>(record->regValues.size());
+        fileItems += static_cast<long>(record->files.size() + record->folders.size());
     }
     std::string cookieFolder;
     CScanWorker lister([](CScanWorker&) {});
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
     thread.SetOwner({window, &list, &choices, &lastFolder, chain.receiver.Target()});
 
     const double start = Seconds();
-    thread.BeginScan(UM_SCAN_REGISTRY);
+    thread.BeginScan(FirstPhase(choices));
     MSG msg;
     while (!chain.finished && ::GetMessageA(&msg, nullptr, 0, 0) > 0) ::DispatchMessageA(&msg);
     const double total = Seconds() - start;
@@ -123,11 +126,12 @@ int main(int argc, char** argv) {
     g_chain = nullptr;
     ::DestroyWindow(window);
 
-    const long pauses = keys + values + cookieFiles;
+    const long pauses = fileItems + keys + values + cookieFiles;
     const double pauseSeconds = pauses * MeasuredPauseSeconds(50);
-    std::printf("database: %zu threats, %ld registry keys, %ld registry values; %ld cookie files\n", list.Count(),
-                keys, values, cookieFiles);
-    std::printf("Scan Now chain (registry, cookies): %.2f s, %ld events\n", total, chain.events);
+    std::printf("database: %zu threats, %ld file and folder items, %ld registry keys, %ld registry values; "
+                "%ld cookie files\n",
+                list.Count(), fileItems, keys, values, cookieFiles);
+    std::printf("Scan Now chain:                    %.2f s, %ld events\n", total, chain.events);
     std::printf("in pauses (%ld x 50 ms):           %.2f s\n", pauses, pauseSeconds);
     std::printf("everything else:                   %.2f s\n", total - pauseSeconds);
     return 0;

@@ -39,8 +39,8 @@ public:
     // owner's thread before posting the first request.
     void SetOwner(const ScanOwner& owner);
 
-    // True when any worker runs (registry, cookie, file, folder, drive), or
-    // a request posted through BeginScan or RequestPhase has not been handled yet.
+    // True when any worker runs (registry, cookie, file, folder, drive, memory),
+    // or a request posted through BeginScan or RequestPhase has not been handled yet.
     bool IsScanning() const;
 
     // Posts the first request of a new scan (UM_SCAN_REGISTRY, UM_SCAN_COOKIES,
@@ -68,6 +68,7 @@ public:
     CScanWorker& FileWorker() { return *fileWorker; }
     CPathScanWorker& FolderWorker() { return *folderWorker; }
     CPathScanWorker& DriveWorker() { return *driveWorker; }
+    CScanWorker& MemoryWorker() { return *memoryWorker; }
 
 private:
     bool OnThreadMessage(const MSG& msg) override;
@@ -76,14 +77,15 @@ private:
     void OnScanRegistry(WPARAM, LPARAM);
     void OnScanDrives(WPARAM, LPARAM);
     void OnScanFolder(WPARAM, LPARAM);
+    void OnScanMemory(WPARAM, LPARAM);
 
     // A copy of the owner, or false when none is set.
     bool CurrentOwner(ScanOwner& owner) const;
     bool PostRequest(unsigned message, LPARAM kind);
     // Ends the workers; true when all have ended. Leaves those that have not.
     bool EndWorkers();
-    // Registry, cookie, file, folder, drive worker; null for one let go of.
-    std::array<CScanWorker*, 5> WorkersInOrder() const;
+    // Registry, cookie, file, folder, drive, memory worker; null for one let go of.
+    std::array<CScanWorker*, 6> WorkersInOrder() const;
 
     static const ThreadMessageEntry<CScanThread> kMessages[];
 
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<CScanWorker> fileWorker;
     std::unique_ptr<CPathScanWorker> folderWorker;
     std::unique_ptr<CPathScanWorker> driveWorker;
+    std::unique_ptr<CScanWorker> memoryWorker;
 
     mutable std::mutex ownerLock_;
     ScanOwner owner_;
