@@ -109,8 +109,8 @@ TEST(ScanEnd, StopReachesAWorkerHandingOverItsLastEvent) {
     PumpFor(300);
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.FolderWorker().HasThread(); }));
-    EXPECT_EQ(rig.recorder.finishedMessages, 1);
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.FolderWorker().HasThread() && rig.recorder.finishedMessages == 1; }));
+    EXPECT_FALSE(rig.thread.IsScanning());
 }
 
 // A routine whose first run is stuck in a call that ignores the stop (as a

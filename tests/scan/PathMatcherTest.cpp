@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,6 +96,14 @@ CPathMatcher MatcherOf(const std::vector<PlainItem>& items) {
     }
     matcher.Build();
     return matcher;
+}
+
+TEST(PathMatching, RunsInTheCodePageItWasStartedFor) {
+    // Set where the test is meant to run in a code page of double-byte characters.
+    const char* expected = std::getenv("VORLUND_EXPECT_ACP");
+    if (expected == nullptr) GTEST_SKIP() << "code page " << ::GetACP();
+    EXPECT_EQ(::GetACP(), static_cast<UINT>(std::atoi(expected)));
+    EXPECT_TRUE(platform::CodePageHasLeadBytes());
 }
 
 TEST(PathMatching, AnswersWhatThePlainComparisonAnswersOnRandomItemsAndPaths) {
