@@ -174,16 +174,21 @@ int main(int argc, char** argv) {
     windowClass.lpszClassName = "VorlundWalkBench";
     ::RegisterClassA(&windowClass);
 
-    // Bare enumeration: the same walk, no events, no comparisons.
+    // Bare enumeration: the same walk, no events, no comparisons. Timed again
+    // right before each run, so that each ratio compares passes made under
+    // the same load of the machine.
     CScanWorker idle(&NoRoutine);
-    idle.stopped = 0;
     long bare = 0;
-    // One pass first, so that every timed pass finds the tree in the same cache state.
-    WalkDirectoryTree(ListPattern(root), idle, [&](const DirectoryEntry&) {});
-    const double start = Seconds();
-    WalkDirectoryTree(ListPattern(root), idle, [&](const DirectoryEntry&) { ++bare; });
-    const double bareSeconds = Seconds() - start;
-    idle.stopped = 1;
+    const auto bareRate = [&] {
+        idle.stopped = 0;
+        bare = 0;
+        const double start = Seconds();
+        WalkDirectoryTree(ListPattern(root), idle, [&](const DirectoryEntry&) { ++bare; });
+        const double seconds = Seconds() - start;
+        idle.stopped = 1;
+        return bare / seconds;
+    };
+    bareRate();  // one pass first, so that every timed pass finds the tree in the same cache state
 
     struct Run {
         const char* what;
@@ -196,14 +201,14 @@ int main(int argc, char** argv) {
         {"search, 10,000 pending:  ", &SearchRoutine, 10000},
     };
     std::printf("tree: %ld entries built\n", built);
-    const double bareRate = bare / bareSeconds;
-    std::printf("bare enumeration:        %ld entries, %.0f entries/s\n", bare, bareRate);
     std::fflush(stdout);
     for (const Run& run : runs) {
+        const double bareNow = bareRate();
         long entries = 0;
         const double rate = TimeWorker(run.routine, root, run.items, entries);
-        std::printf("%s%ld entries, %.0f entries/s (%.0f%% of bare)\n", run.what, entries, rate,
-                    100.0 * rate / bareRate);
+        std::printf("%s%ld entries, %.0f entries/s; bare enumeration just before: %ld entries, %.0f entries/s "
+                    "(%.0f%% of bare)\n",
+                    run.what, entries, rate, bare, bareNow, 100.0 * rate / bareNow);
         std::fflush(stdout);
     }
     RemoveTree(root);
