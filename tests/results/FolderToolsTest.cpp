@@ -70,9 +70,10 @@ std::string Fixtures() { return platform::GetModuleFolder(false) + "\\results-fi
 // the deletion reports failure; where it can, the folder goes.
 TEST(FolderDeletion, NeverFollowsLinks) {
     const std::string root = Fixtures();
-    ASSERT_TRUE(FolderExists(root + "\\found\\a")) << "fixture missing: run through ctest";
+    ASSERT_TRUE(FolderExists(root + "\\loop\\a")) << "fixture missing: run through ctest";
     ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((root + "\\found\\to-precious").c_str())));
-    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((root + "\\found\\a\\back").c_str())));
+    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((root + "\\loop\\a\\back").c_str())));
+    EXPECT_FALSE(IsLinkEntry(::GetFileAttributesA((root + "\\precious").c_str())));
 
     // A link named as the found folder itself is removed as a link, or not at all.
     const bool linkGone = DeleteFolder(root + "\\found\\to-empty");
@@ -86,4 +87,8 @@ TEST(FolderDeletion, NeverFollowsLinks) {
     EXPECT_TRUE(FolderExists(root + "\\precious-empty"));
     EXPECT_FALSE(RemoveFolderLink(root + "\\precious"));  // a plain folder is no link
     EXPECT_TRUE(FolderExists(root + "\\precious"));
+
+    // The loop ends (the test would not) and the deletion tells the truth.
+    const bool loopDeleted = DeleteFolder(root + "\\loop");
+    EXPECT_EQ(loopDeleted, !PathExists(root + "\\loop"));
 }

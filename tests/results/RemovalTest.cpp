@@ -157,7 +157,9 @@ TEST(RemovalOfRows, FailuresShowOperationFailedAndTheFailureMessage) {
     ::SetFileAttributesA((scratch / "rodir\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     host.Add("File", readOnly);
     host.Add("Folder", scratch / "rodir");
-    host.Add("Cookie", scratch / "gone.txt");
+    const std::string cookie = scratch.WriteFile("cookies\\user@ro[1].txt", "x");
+    ::SetFileAttributesA(cookie.c_str(), FILE_ATTRIBUTE_READONLY);
+    host.Add("Cookie", cookie);
     host.Add("Folder", scratch / "gone-folder");  // already gone: counts as deleted
 
     RemoveCheckedItems(host, settings.store);
@@ -174,6 +176,7 @@ TEST(RemovalOfRows, FailuresShowOperationFailedAndTheFailureMessage) {
     EXPECT_NE(log.find("[TYPE:COOKIE]\r\n[ACTION:DELETE FAILED]\r\n"), std::string::npos);
     ::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::SetFileAttributesA((scratch / "rodir\\locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesA(cookie.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(RemovalOfRows, RegistryFailuresAreReportedAsFailed) {

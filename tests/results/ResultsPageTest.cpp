@@ -406,27 +406,29 @@ TEST(ResultsPageRows, RowsGiveBackWholeTextsAndWhereRegistryFindingsWereMade) {
     EXPECT_EQ(rows[0].regKey, ".DEFAULT\\k");
 }
 
-// The whole road from a deep key's finding to its removal: only the key the
-// scan found goes, not the parent a cut text would have named.
-TEST(ResultsPageRows, ALongKeyFindingRemovesThatKeyOnly) {
-    std::string parent = std::string(kKey) + "\\Long";
-    const std::string prefix = "HKEY_CURRENT_USER\\";
-    while (1022 - (prefix.size() + parent.size()) - 1 > 200) parent += "\\" + std::string(200, 'd');
-    parent += "\\" + std::string(1022 - (prefix.size() + parent.size()) - 1, 'e');
+// The whole road from a finding with a long shown text to its removal: only
+// the key the scan found goes, never the parent that the text cut after
+// 1,023 bytes would name. (The root named in the database is a long text
+// that is no root's name, so the shown text is long while the key's own
+// path stays short.)
+TEST(ResultsPageRows, ALongFindingRemovesThatKeyOnly) {
+    const std::string tail = std::string("\\") + kKey;
+    const std::string main(1022 - tail.size(), 'H');
+    ASSERT_EQ((main + tail + "\\Leaf")[1022], '\\');
     ScratchRegistryKey base(kKey);
-    ScratchRegistryKey leaf(parent + "\\leaf");
+    ScratchRegistryKey leaf(std::string(kKey) + "\\Leaf");
     leaf.Write("x", "pest");
-    ScratchRegistryKey sibling(parent + "\\sibling");
+    ScratchRegistryKey sibling(std::string(kKey) + "\\Sibling");
     sibling.Write("x", "keep");
     ASSERT_TRUE(leaf.Exists() && sibling.Exists());
 
-    PageRig rig("<SW NAME=\"Deep\"><REGISTRY><KEYS><REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"" + parent +
-                "\" VALUE=\"leaf\"/></KEYS></REGISTRY></SW>");
+    PageRig rig("<SW NAME=\"Long\"><REGISTRY><KEYS><REGKEY MAIN=\"" + main + "\" SUB=\"" + kKey +
+                "\" VALUE=\"Leaf\"/></KEYS></REGISTRY></SW>");
     ASSERT_TRUE(rig.loaded && rig.opened);
     rig.choices.scanRegistry = 1;
     ASSERT_TRUE(rig.Run(UM_SCAN_REGISTRY));
     ASSERT_EQ(rig.page->RowCount(), 1);
-    ASSERT_EQ(rig.page->CollectRows()[0].value, prefix + parent + "\\leaf");
+    ASSERT_EQ(rig.page->CollectRows()[0].value, main + tail + "\\Leaf");
 
     // Removal through the page itself.
     struct PageHost : IResultsHost {
