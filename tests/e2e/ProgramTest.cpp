@@ -169,13 +169,33 @@ HWND VisibleDescendant(HWND window, int id) {
 
 bool Visible(HWND main, int id) { return ::IsWindowVisible(::GetDlgItem(main, id)) != FALSE; }
 
-// True once the results page's progress line shows an item of the slow database.
-bool SlowScanRunning(HWND main) {
+std::string ProgressLine(HWND main) {
     const HWND progress = VisibleDescendant(main, IDC_PROGRESS_LINE);
     char text[512] = "";
     if (progress) ::GetWindowTextA(progress, text, sizeof(text));
-    return std::string(text).find("Vorlund E2E Absent") != std::string::npos;
+    return text;
 }
+
+std::string AllLogs(const ScratchFolder& scratch) {
+    std::string log;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((scratch / "log\\*.log").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return log;
+    do {
+        log += testing_support::ReadFileBytes(scratch / ("log\\" + std::string(data.cFileName)));
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return log;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// True once the results page's progress line shows an item of the slow database.
+bool SlowScanRunning(HWND main) { return ProgressLine(main).find("Vorlund E2E Absent") != std::string::npos; }
 
 bool KeyExists(const char* path) {
     HKEY key;
@@ -233,14 +253,8 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     std::string text;
     EXPECT_FALSE(runKey.Read("VorlundE2EPestRun", text));
     EXPECT_TRUE(runKey.Read("Neighbour", text));
-    std::string log;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((scratch / "log\\*.log").c_str(), &data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
-    do {
-        log += testing_support::ReadFileBytes(scratch / ("log\\" + std::string(data.cFileName)));
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
+    const std::string log = AllLogs(scratch);
+    ASSERT_FALSE(log.empty());
     for (const char* type : {"[TYPE:FILE]", "[TYPE:DIRECTORY]", "[TYPE:COOKIE]", "[TYPE:REGKEY]"}) {
         EXPECT_NE(log.find(type), std::string::npos) << type;
     }
@@ -394,43 +408,6 @@ TEST(ProgramDuringAScan, ExitEndsTheProcessPromptly) {
     EXPECT_TRUE(program.Exited(10000));
 }
 
-namespace {
-
-std::string ProgressLine(HWND main) {
-    const HWND progress = VisibleDescendant(main, IDC_PROGRESS_LINE);
-    char text[512] = "";
-    if (progress) ::GetWindowTextA(progress, text, sizeof(text));
-    return text;
-}
-
-bool ValueExistsUnder(HKEY root, const std::string& path, const std::string& name) {
-    HKEY key;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    const bool there = ::RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    ::RegCloseKey(key);
-    return there;
-}
-
-std::string AllLogs(const ScratchFolder& scratch) {
-    std::string log;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((scratch / "log\\*.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return log;
-    do {
-        log += testing_support::ReadFileBytes(scratch / ("log\\" + std::string(data.cFileName)));
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
-    return log;
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-}  // namespace
-
 // Databases name roots in many ways: in full, abbreviated, or not at all.
 // Delete removes each item under the root where the scan found it.
 TEST(Program, DeleteRemovesRegistryFindingsUnderTheRootsTheyWereFoundUnder) {
@@ -473,7 +450,7 @@ TEST(Program, DeleteRemovesRegistryFindingsUnderTheRootsTheyWereFoundUnder) {
     EXPECT_FALSE(classesPest.Exists());
     EXPECT_FALSE(machinePest.Exists());
     EXPECT_FALSE(usersPest.Exists());
-    EXPECT_FALSE(ValueExistsUnder(HKEY_LOCAL_MACHINE, machine.Path(), "run\\pest"));
+    EXPECT_FALSE(testing_support::ValuePresent(HKEY_LOCAL_MACHINE, machine.Path(), "run\\pest"));
     std::string text;
     EXPECT_TRUE(machineNeighbour.Read("pest", text));
     EXPECT_EQ(AllLogs(scratch).find("DELETE FAILED"), std::string::npos);

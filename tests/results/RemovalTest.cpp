@@ -320,14 +320,6 @@ void Plant(HKEY root, const std::string& key, const std::string& name, const cha
     ::RegCloseKey(opened);
 }
 
-bool ValueThere(HKEY root, const std::string& key, const std::string& name) {
-    HKEY opened;
-    if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-    const bool there = ::RegQueryValueExA(opened, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    ::RegCloseKey(opened);
-    return there;
-}
-
 // A row made the way the scan makes it: the real check resolves the item's
 // root spelling, and the row keeps the root the item was found under.
 void AddScannedKey(TestResultsHost& host, const std::string& main, const std::string& sub, const std::string& name) {
@@ -395,9 +387,9 @@ TEST(RemovalOfRegistryRows, RemovesEachItemUnderTheRootItWasFoundUnder) {
         const std::string key = c.value ? c.sub : c.sub + "\\" + c.name;
         const std::string value = c.value ? c.name : "x";
         EXPECT_EQ(host.Status(i), "Deleted") << label;
-        EXPECT_FALSE(ValueThere(c.plantedUnder, key, value)) << label;
+        EXPECT_FALSE(testing_support::ValuePresent(c.plantedUnder, key, value)) << label;
         if (c.decoy) {
-            EXPECT_TRUE(ValueThere(HKEY_CURRENT_USER, key, value)) << label;
+            EXPECT_TRUE(testing_support::ValuePresent(HKEY_CURRENT_USER, key, value)) << label;
         }
     }
 }
@@ -442,7 +434,7 @@ TEST(RemovalOfRegistryRows, ProtectedKeysAreRefusedAndTheirValuesAndDeeperKeysRe
     HKEY key;
     ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, runKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     ::RegCloseKey(key);
-    EXPECT_FALSE(ValueThere(HKEY_CURRENT_USER, runKey, "Vorlund Protected Test"));
+    EXPECT_FALSE(testing_support::ValuePresent(HKEY_CURRENT_USER, runKey, "Vorlund Protected Test"));
     EXPECT_FALSE(clsid.Exists());
     ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\CLSID", 0, KEY_READ, &key), ERROR_SUCCESS);
     ::RegCloseKey(key);

@@ -58,6 +58,9 @@ private:
     HKEY root_;
 };
 
+// True when value `name` of key `path` of `root` exists.
+bool ValuePresent(HKEY root, const std::string& path, const std::string& name);
+
 // Deletes a key of HKEY_CURRENT_USER and all of its subkeys.
 void DeleteRegistryTree(HKEY root, const std::string& path);
 
