@@ -73,6 +73,10 @@ bool RemoveCookie(const std::string& path, const CSettingsStore& settings) {
     return !IsProtectedFile(path, settings.databasePath) && DeleteFileGone(path);
 }
 
+// Ends every process that runs the row's executable; removed only when none
+// is left running. The program itself and the system's processes are refused.
+bool RemoveProcess(const std::string& imagePath) { return EndProcessesByPath(imagePath); }
+
 }  // namespace
 
 std::string LoadProgramString(unsigned id) {
@@ -109,6 +113,9 @@ void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
         } else if (platform::EqualsNoCase(category, "Cookie")) {
             type = "COOKIE";
             removed = RemoveCookie(row.value, settings);
+        } else if (platform::EqualsNoCase(category, "Process")) {
+            type = "PROCESS";
+            removed = RemoveProcess(row.value);
         }
         row.status = removed ? kDeleted : kFailed;
         anyFailed = anyFailed || !removed;

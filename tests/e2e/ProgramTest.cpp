@@ -17,6 +17,7 @@
 #include "resource.h"
 #include "settings/Product.h"
 #include "settings/SettingsStore.h"
+#include "support/PlantedProcess.h"
 #include "support/Scratch.h"
 
 using testing_support::ScratchFolder;
@@ -176,13 +177,14 @@ std::string ProgressLine(HWND main) {
     return text;
 }
 
-std::string AllLogs(const ScratchFolder& scratch) {
+// Every action log in `folder`, one after another.
+std::string ReadLogs(const std::string& folder) {
     std::string log;
     WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((scratch / "log\\*.log").c_str(), &data);
+    HANDLE find = ::FindFirstFileA((folder + "\\*.log").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return log;
     do {
-        log += testing_support::ReadFileBytes(scratch / ("log\\" + std::string(data.cFileName)));
+        log += testing_support::ReadFileBytes(folder + "\\" + data.cFileName);
     } while (::FindNextFileA(find, &data));
     ::FindClose(find);
     return log;
@@ -193,9 +195,6 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
 }
-
-// True once the results page's progress line shows an item of the slow database.
-bool SlowScanRunning(HWND main) { return ProgressLine(main).find("Vorlund E2E Absent") != std::string::npos; }
 
 bool KeyExists(const char* path) {
     HKEY key;
@@ -253,7 +252,7 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     std::string text;
     EXPECT_FALSE(runKey.Read("VorlundE2EPestRun", text));
     EXPECT_TRUE(runKey.Read("Neighbour", text));
-    const std::string log = AllLogs(scratch);
+    const std::string log = ReadLogs(scratch / "log");
     ASSERT_FALSE(log.empty());
     for (const char* type : {"[TYPE:FILE]", "[TYPE:DIRECTORY]", "[TYPE:COOKIE]", "[TYPE:REGKEY]"}) {
         EXPECT_NE(log.find(type), std::string::npos) << type;
@@ -281,7 +280,7 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     EXPECT_FALSE(settings.Get("lastscanresult", count));  // no scan at start
     program.Click(IDC_SCAN_NOW);
     ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
-    EXPECT_EQ(count, "1");  // Scan Now starts with the registry; fixed file places belong to the start-up scan
+    EXPECT_EQ(count, "2");  // the file at its known place and the key
     EXPECT_TRUE(KeyExists(kPestKey));  // nothing is removed unless asked
 
     // Backup... through the real save dialog: the archive holds the key's export.
@@ -308,6 +307,40 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     program.Click(IDC_BACK);
     program.Click(IDC_DELETE);  // start mode: nothing happens
     EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1500));
+}
+
+TEST(Program, ScanNowFindsARunningPestWithItsFilesAndDeleteEndsAndRemovesThem) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    const std::string library = scratch.WriteFile("pest\\vorlund-e2e-pest.dll", "pest");
+    testing_support::PlantedProcess pest(scratch / "pest\\vorlund-e2e-proc.exe");
+    ASSERT_TRUE(pest.Started());
+    std::string doc = "<NA><SW NAME=\"E2E Running Pest\"><FILES>"
+                      "<FILE NAME=\"vorlund-e2e-proc.exe\" PATH=\"" + scratch / "pest" + "\"/>"
+                      "<FILE NAME=\"vorlund-e2e-pest.dll\" PATH=\"" + scratch / "pest" + "\"/>"
+                      "</FILES></SW></NA>";
+    ScrambleBytes(doc);
+    settings.Set("db", scratch.WriteFile("running.db", doc));
+    settings.Set("log", scratch / "log");
+    settings.Set("cloes", "true");
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    program.Click(IDC_SCAN_NOW);  // with the ticks a new user starts with
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 120000));
+    EXPECT_EQ(count, "3");  // the running program, and both files at their place
+    EXPECT_FALSE(pest.Ended());  // nothing is removed unless asked
+
+    program.Click(IDC_DELETE);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    EXPECT_TRUE(pest.Ended());
+    EXPECT_EQ(::GetFileAttributesA(pest.Path().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesA(library.c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string log = ReadLogs(scratch / "log");
+    EXPECT_EQ(log.find("[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), 0u) << log;
+    EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("DELETE FAILED"), std::string::npos) << log;
 }
 
 TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
@@ -343,15 +376,14 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
 
 namespace {
 
-// A database whose registry phase takes a while (50 ms an item), so that
-// commands can be given while the scan runs.
+// A database whose look-up of files at their places takes a while (50 ms an
+// item), so that commands can be given while the scan runs.
 std::string WriteSlowDatabase(const ScratchFolder& folder) {
-    std::string doc = "<NA><SW NAME=\"Slow Pest\"><REGISTRY><KEYS>";
+    std::string doc = "<NA><SW NAME=\"Slow Pest\"><FILES>";
     for (int i = 0; i < 1500; ++i) {
-        doc += "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" VALUE=\"Vorlund E2E Absent " + std::to_string(i) +
-               "\"/>";
+        doc += "<FILE NAME=\"Vorlund E2E Absent " + std::to_string(i) + "\" PATH=\"" + folder / "absent" + "\"/>";
     }
-    doc += "</KEYS></REGISTRY></SW></NA>";
+    doc += "</FILES></SW></NA>";
     ScrambleBytes(doc);
     return folder.WriteFile("slow.db", doc);
 }
@@ -453,7 +485,7 @@ TEST(Program, DeleteRemovesRegistryFindingsUnderTheRootsTheyWereFoundUnder) {
     EXPECT_FALSE(testing_support::ValuePresent(HKEY_LOCAL_MACHINE, machine.Path(), "run\\pest"));
     std::string text;
     EXPECT_TRUE(machineNeighbour.Read("pest", text));
-    EXPECT_EQ(AllLogs(scratch).find("DELETE FAILED"), std::string::npos);
+    EXPECT_EQ(ReadLogs(scratch / "log").find("DELETE FAILED"), std::string::npos);
 }
 
 // A scan that ends while Delete's message box or Backup's save dialog is open
@@ -523,7 +555,7 @@ TEST(ProgramDuringAScan, AScanEndWaitsForAnOpenDeleteOrBackup) {
     // The removal after the scan: the second key; the first row is already done.
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
     EXPECT_FALSE(pestB.Exists());
-    const std::string log = AllLogs(scratch);
+    const std::string log = ReadLogs(scratch / "log");
     EXPECT_EQ(Occurrences(log, "[VALUE:HKEY_CURRENT_USER\\" + first + "]"), 2u) << log;  // once per scan
     EXPECT_EQ(Occurrences(log, "[VALUE:HKEY_CURRENT_USER\\" + last + "]"), 2u) << log;
 }
