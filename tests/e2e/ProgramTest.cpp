@@ -177,6 +177,9 @@ std::string ProgressLine(HWND main) {
     return text;
 }
 
+// True once the results page's progress line shows an item of the slow database.
+bool SlowScanRunning(HWND main) { return ProgressLine(main).find("Vorlund E2E Absent") != std::string::npos; }
+
 // Every action log in `folder`, one after another.
 std::string ReadLogs(const std::string& folder) {
     std::string log;
