@@ -75,6 +75,7 @@ private:
     void OnGetUpdate();
     void OnHelp();
     void OnAbout();
+    void OnRestore();
     void OnMinimize();
 
     // The database check of the scan commands: true when the file is there.

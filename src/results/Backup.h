@@ -18,5 +18,8 @@ std::string BackupWorkFolder();
 // Appends one record to the manifest "Config.ini" in the work folder.
 void AppendBackupManifest(const std::string& record);
 
-// How long one registry export may take before it counts as failed.
+// The file dialogs' filter for backup archives (save and open).
+inline constexpr char kArchiveFilter[] = "Backup (*.zip)|*.zip|All Files (*.*)|*.*||";
+
+// How long one registry export (or import) may take before it counts as failed.
 inline constexpr unsigned long kExportTimeoutMs = 30000;

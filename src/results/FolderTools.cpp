@@ -62,12 +62,18 @@ bool CreateFolderPath(const std::string& given) {
     return true;
 }
 
+bool IsLinkEntry(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool CopyFolderTree(const std::string& source, const std::string& target) {
+    if (!FolderExists(source)) return false;
     if (!CreateFolderPath(target)) return false;
-    if (!PathExists(source)) return false;
     return ForEachEntry(source, [&](const std::string& name, bool isFolder) {
         const std::string from = source + "\\" + name;
         const std::string to = target + "\\" + name;
+        if (IsLinkEntry(from)) return true;
         return isFolder ? CopyFolderTree(from, to) : ::CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
     });
 }

@@ -86,3 +86,7 @@ bool IsProtectedFile(const std::string& path, const std::string& databasePath) {
     if (canonical == Canonical(platform::GetModuleFolder(true))) return true;
     return !databasePath.empty() && canonical == Canonical(databasePath);
 }
+
+bool IsSameOrInsideFolder(const std::string& path, const std::string& folder) {
+    return ContainsOrIs(Canonical(folder), Canonical(path));
+}

@@ -176,6 +176,21 @@ bool SlowScanRunning(HWND main) {
     return std::string(text).find("Vorlund E2E Absent") != std::string::npos;
 }
 
+// Every record of every action log file in `folder`.
+std::string LogRecords(const std::string& folder) {
+    std::string log;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((folder + "\\*.log").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return log;
+    do {
+        log += testing_support::ReadFileBytes(folder + "\\" + data.cFileName);
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return log;
+}
+
+bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 bool KeyExists(const char* path) {
     HKEY key;
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -232,14 +247,8 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     std::string text;
     EXPECT_FALSE(runKey.Read("VorlundE2EPestRun", text));
     EXPECT_TRUE(runKey.Read("Neighbour", text));
-    std::string log;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((scratch / "log\\*.log").c_str(), &data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
-    do {
-        log += testing_support::ReadFileBytes(scratch / ("log\\" + std::string(data.cFileName)));
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
+    const std::string log = LogRecords(scratch / "log");
+    ASSERT_FALSE(log.empty());
     for (const char* type : {"[TYPE:FILE]", "[TYPE:DIRECTORY]", "[TYPE:COOKIE]", "[TYPE:REGKEY]"}) {
         EXPECT_NE(log.find(type), std::string::npos) << type;
     }
@@ -293,6 +302,67 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     program.Click(IDC_BACK);
     program.Click(IDC_DELETE);  // start mode: nothing happens
     EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1500));
+}
+
+TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "key data");
+    ScratchRegistryKey runKey("Software\\Vorlund E2E Run");
+    runKey.Write("VorlundE2EPestRun", "pest.exe /run");
+    const std::string file = scratch.WriteFile("pest\\vorlund-e2e-pest.dll", "pest bytes");
+    scratch.WriteFile("pestfolder\\inner\\a.txt", "inner bytes");
+    std::string doc = "<NA><SW NAME=\"E2E Pest\"><DIRECTORIES><DIR NAME=\"pestfolder\" PATH=\"" + scratch.Path() +
+                      "\"/></DIRECTORIES><FILES><FILE NAME=\"vorlund-e2e-pest.dll\" PATH=\"" + scratch / "pest" +
+                      "\"/></FILES><REGISTRY><KEYS><REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" "
+                      "VALUE=\"Vorlund E2E Pest\"/></KEYS><VALUES><REGVALUE MAIN=\"HKEY_CURRENT_USER\" "
+                      "SUB=\"Software\\Vorlund E2E Run\" VALUE=\"VorlundE2EPestRun\"/></VALUES></REGISTRY></SW></NA>";
+    ScrambleBytes(doc);
+    settings.Set("db", scratch.WriteFile("restore.db", doc));
+    settings.Set("log", scratch / "log");
+    settings.Set("ssa", "true");
+    settings.Set("cloes", "true");
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    ASSERT_EQ(count, "4");
+
+    program.Click(IDC_BACKUP);
+    HWND save = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (save = program.FindDialog("Save As", program.Main())) != nullptr; }));
+    const std::string chosen = scratch / "before-delete";
+    ::SetDlgItemTextA(save, 1148, chosen.c_str());
+    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK),
+              "All selected items have been successfully added to the backup file\n" + chosen + ".zip");
+    program.Click(IDC_DELETE);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    std::string text;
+    ASSERT_FALSE(PathExists(file) || PathExists(scratch / "pestfolder") || KeyExists(kPestKey) ||
+                 runKey.Read("VorlundE2EPestRun", text));
+
+    // "Restore from Backup..." of the system menu, the real open dialog, the question.
+    ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
+    HWND open = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (open = program.FindDialog("Open", program.Main())) != nullptr; }));
+    ::SetDlgItemTextA(open, 1148, (chosen + ".zip").c_str());
+    ::PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(program.AnswerMessageBox(IDYES),
+              "Restore 1 files, 1 folders, 0 cookies and 2 registry exports to their original places?");
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All items of the backup have been restored to their original places.");
+
+    EXPECT_EQ(testing_support::ReadFileBytes(file), "pest bytes");
+    EXPECT_EQ(testing_support::ReadFileBytes(scratch / "pestfolder\\inner\\a.txt"), "inner bytes");
+    ASSERT_TRUE(pestKey.Read("x", text));
+    EXPECT_EQ(text, "key data");
+    ASSERT_TRUE(runKey.Read("VorlundE2EPestRun", text));
+    EXPECT_EQ(text, "pest.exe /run");
+    const std::string log = LogRecords(scratch / "log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:RESTORED]\r\n[VALUE:" + file + "]\r\n"), std::string::npos) << log;
 }
 
 TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
@@ -352,6 +422,11 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     ASSERT_NE(program.Main(), nullptr);
     program.Click(IDC_SCAN_NOW);
     ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
+
+    // Restore from Backup... waits for the scan to be stopped.
+    ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "Scan is under progress. Click on Stop Scan button to proceed.");
+    EXPECT_EQ(program.FindDialog("Open", program.Main()), nullptr);
 
     // Settings... answered No changes nothing.
     program.Click(IDC_SETTINGS);

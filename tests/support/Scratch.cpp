@@ -73,15 +73,15 @@ void RemoveTree(const std::string& path) {
 
 void DeleteRegistryTree(HKEY root, const std::string& path) { ::SHDeleteKeyA(root, path.c_str()); }
 
-ScratchRegistryKey::ScratchRegistryKey(std::string path) : path_(std::move(path)) {
-    DeleteRegistryTree(HKEY_CURRENT_USER, path_);
+ScratchRegistryKey::ScratchRegistryKey(std::string path, HKEY root) : root_(root), path_(std::move(path)) {
+    DeleteRegistryTree(root_, path_);
 }
 
-ScratchRegistryKey::~ScratchRegistryKey() { DeleteRegistryTree(HKEY_CURRENT_USER, path_); }
+ScratchRegistryKey::~ScratchRegistryKey() { DeleteRegistryTree(root_, path_); }
 
 void ScratchRegistryKey::Write(const std::string& name, const char* text) const {
     platform::UniqueRegKey key;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
+    if (::RegCreateKeyExA(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
                           nullptr) != ERROR_SUCCESS) {
         return;
     }
@@ -96,7 +96,7 @@ void ScratchRegistryKey::Write(const std::string& name, const char* text) const 
 bool ScratchRegistryKey::Read(const std::string& name, std::string& text) const {
     char buffer[4096];
     DWORD size = sizeof(buffer);
-    if (::RegGetValueA(HKEY_CURRENT_USER, path_.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+    if (::RegGetValueA(root_, path_.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) !=
         ERROR_SUCCESS) {
         return false;
     }

@@ -35,11 +35,12 @@ void MakeFolders(const std::string& path);
 // Deletes `path` and everything below it.
 void RemoveTree(const std::string& path);
 
-// A registry key path under HKEY_CURRENT_USER that is deleted, with its
-// subkeys, when the object goes out of scope (and before it is used).
+// A registry key path under `root` (HKEY_CURRENT_USER unless given) that is
+// deleted, with its subkeys, when the object goes out of scope (and before it
+// is used).
 class ScratchRegistryKey {
 public:
-    explicit ScratchRegistryKey(std::string path);
+    explicit ScratchRegistryKey(std::string path, HKEY root = HKEY_CURRENT_USER);
     ~ScratchRegistryKey();
     ScratchRegistryKey(const ScratchRegistryKey&) = delete;
     ScratchRegistryKey& operator=(const ScratchRegistryKey&) = delete;
@@ -51,10 +52,11 @@ public:
     bool Read(const std::string& name, std::string& text) const;
 
 private:
+    HKEY root_;
     std::string path_;
 };
 
-// Deletes a key of HKEY_CURRENT_USER and all of its subkeys.
+// Deletes a key of `root` and all of its subkeys.
 void DeleteRegistryTree(HKEY root, const std::string& path);
 
 }  // namespace testing_support
