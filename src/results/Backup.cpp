@@ -150,6 +150,11 @@ bool SaveRow(const CRowSnapshot& row, const std::string& work) {
     return SaveCopy(row, type, work);
 }
 
+// True when the folder exists and holds nothing that would be archived.
+bool IsEmptyWorkFolder(const std::string& work) {
+    return FolderExists(work) && ForEachEntry(work, [](const std::string&, bool) { return false; });
+}
+
 }  // namespace
 
 std::string BackupWorkFolder() { return TempFolder() + "vorbackup"; }
@@ -170,6 +175,12 @@ void BackupCheckedItems(IResultsHost& host) {
         DeleteFolderContents(work);
     } else {
         CreateFolderPath(work);
+    }
+    // What an earlier backup left and can't be deleted would go into this
+    // archive as if it were part of it: no backup then.
+    if (!IsEmptyWorkFolder(work)) {
+        host.ShowMessage(LoadProgramString(IDS_BACKUP_FAILED));
+        return;
     }
 
     std::string chosen;

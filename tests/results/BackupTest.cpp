@@ -86,6 +86,25 @@ TEST(BackupArchive, CancellingEmptiesTheWorkFolderAndChangesNoRow) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST(BackupArchive, AWorkFolderThatCannotBeEmptiedGivesNoArchive) {
+    testing_support::MakeFolders(BackupWorkFolder());
+    const std::string stale = BackupWorkFolder() + "\\stale.txt";
+    ScratchFolder scratch;
+    ASSERT_TRUE(::CopyFileA(scratch.WriteFile("s.txt", "s").c_str(), stale.c_str(), FALSE));
+    {
+        platform::UniqueFile holder(::CreateFileA(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        TestResultsHost host;
+        host.Add("File", scratch / "s.txt");
+        host.savePath = scratch / "stale";
+        BackupCheckedItems(host);
+        EXPECT_EQ(host.messages, std::vector<std::string>{kFailed});
+        EXPECT_EQ(host.saveAsked, 0);
+        EXPECT_FALSE(PathExists(scratch / "stale.zip"));
+    }
+    ::DeleteFileA(stale.c_str());
+}
+
 TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
     ScratchFolder scratch;
     scratch.WriteFile("pest\\a.txt", "alpha");
