@@ -9,7 +9,7 @@ namespace {
 
 struct ManifestRecord {
     std::string type, name, path, archive;
-    bool hasName = false, hasPath = false, hasArchive = false;
+    bool hasType = false, hasName = false, hasPath = false, hasArchive = false;
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -29,6 +29,22 @@ bool IsSafeEntryName(const std::string& name) {
     return true;
 }
 
+// Calls visit(line, number) for each line of `text`, without its line end
+// (LF or CR LF), numbered from 1; stops when visit returns false. False when it did.
+template <class Visit>
+bool ForEachLine(const std::string& text, Visit visit) {
+    std::size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!visit(line, number)) return false;
+    }
+    return true;
+}
+
 std::string BareName(const std::string& path) {
     const std::size_t slash = platform::FindLastChar(path, '\\');
     return slash == platform::npos ? path : path.substr(slash + 1);
@@ -36,43 +52,31 @@ std::string BareName(const std::string& path) {
 
 // Splits the manifest into records; false with the reason when its form is wrong.
 bool ParseManifest(const std::string& text, std::vector<ManifestRecord>& records, std::string& problem) {
-    std::size_t start = 0;
-    int lineNumber = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+    const bool formed = ForEachLine(text, [&](const std::string& line, int lineNumber) {
+        if (line.empty()) return true;
         const std::size_t colon = line.find(':');
-        if (line.front() != '[' || line.back() != ']' || colon == std::string::npos) {
-            problem = platform::Format("Its list of items (%s) is damaged at line %d.", kManifestName, lineNumber);
-            return false;
-        }
-        const std::string key = line.substr(1, colon - 1);
-        const std::string value = line.substr(colon + 1, line.size() - colon - 2);
-        if (key == "TYPE") {
-            records.emplace_back();
-            records.back().type = value;
-            continue;
-        }
         bool* seen = nullptr;
         std::string* field = nullptr;
-        if (!records.empty()) {
-            ManifestRecord& record = records.back();
-            if (key == "NAME") seen = &record.hasName, field = &record.name;
-            if (key == "PATH") seen = &record.hasPath, field = &record.path;
-            if (key == "ARCHIVE") seen = &record.hasArchive, field = &record.archive;
+        if (line.front() == '[' && line.back() == ']' && colon != std::string::npos) {
+            const std::string key = line.substr(1, colon - 1);
+            if (key == "TYPE") records.emplace_back();
+            if (!records.empty()) {
+                ManifestRecord& record = records.back();
+                if (key == "TYPE") seen = &record.hasType, field = &record.type;
+                if (key == "NAME") seen = &record.hasName, field = &record.name;
+                if (key == "PATH") seen = &record.hasPath, field = &record.path;
+                if (key == "ARCHIVE") seen = &record.hasArchive, field = &record.archive;
+            }
         }
         if (seen == nullptr || *seen) {
             problem = platform::Format("Its list of items (%s) is damaged at line %d.", kManifestName, lineNumber);
             return false;
         }
         *seen = true;
-        *field = value;
-    }
+        *field = line.substr(colon + 1, line.size() - colon - 2);
+        return true;
+    });
+    if (!formed) return false;
     for (const ManifestRecord& record : records) {
         if (!record.hasPath || (record.type != "FILE" && record.type != "DIRECTORY" && record.type != "COOKIE")) {
             problem = platform::Format("Its list of items (%s) is damaged.", kManifestName);
@@ -259,27 +263,19 @@ bool IsAbsolutePath(const std::string& path) {
 }
 
 bool ExportedKeyName(const std::string& bytes, std::string& key) {
-    const std::string text = ExportText(bytes);
     bool headerSeen = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+    bool found = false;
+    ForEachLine(ExportText(bytes), [&](const std::string& line, int) {
+        if (line.empty()) return true;
         if (!headerSeen) {
-            if (line != "Windows Registry Editor Version 5.00" && line != "REGEDIT4") return false;
-            headerSeen = true;
-            continue;
+            headerSeen = line == "Windows Registry Editor Version 5.00" || line == "REGEDIT4";
+            return headerSeen;
         }
-        if (line.size() > 2 && line.front() == '[' && line.back() == ']' && line[1] != '-') {
-            key = line.substr(1, line.size() - 2);
-            return true;
-        }
-    }
-    return false;
+        found = line.size() > 2 && line.front() == '[' && line.back() == ']' && line[1] != '-';
+        if (found) key = line.substr(1, line.size() - 2);
+        return !found;
+    });
+    return found;
 }
 
 bool ReadBackupContents(CZipArchiveReader& zip, CBackupContents& contents, std::string& problem) {

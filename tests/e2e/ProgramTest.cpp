@@ -122,6 +122,15 @@ public:
         WaitFor([&] { return !::IsWindow(box); });
         return text;
     }
+    // Waits for the real file dialog captioned `caption`, types `path` into
+    // its file name box and presses its OK button; false when none came.
+    bool AnswerFileDialog(const std::string& caption, const std::string& path) {
+        HWND dialog = nullptr;
+        if (!WaitFor([&] { return (dialog = FindDialog(caption, main_)) != nullptr; })) return false;
+        ::SetDlgItemTextA(dialog, 1148, path.c_str());
+        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+    }
     // Looks for the main window again (after a question that came before it).
     HWND WaitForMain() {
         WaitFor([&] { return (main_ = FindDialog(kProductName, nullptr, true)) != nullptr; });
@@ -280,14 +289,8 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
 
     // Backup... through the real save dialog: the archive holds the key's export.
     program.Click(IDC_BACKUP);
-    HWND save = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        save = program.FindDialog("Save As", program.Main());
-        return save != nullptr;
-    }));
     const std::string chosen = scratch / "backup";
-    ::SetDlgItemTextA(save, 1148, chosen.c_str());  // the file name box
-    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(program.AnswerFileDialog("Save As", chosen));
     EXPECT_EQ(program.AnswerMessageBox(IDOK),
               "All selected items have been successfully added to the backup file\n" + chosen + ".zip");
     EXPECT_NE(::GetFileAttributesA((chosen + ".zip").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -331,11 +334,8 @@ TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
     ASSERT_EQ(count, "4");
 
     program.Click(IDC_BACKUP);
-    HWND save = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (save = program.FindDialog("Save As", program.Main())) != nullptr; }));
     const std::string chosen = scratch / "before-delete";
-    ::SetDlgItemTextA(save, 1148, chosen.c_str());
-    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(program.AnswerFileDialog("Save As", chosen));
     EXPECT_EQ(program.AnswerMessageBox(IDOK),
               "All selected items have been successfully added to the backup file\n" + chosen + ".zip");
     program.Click(IDC_DELETE);
@@ -346,10 +346,7 @@ TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
 
     // "Restore from Backup..." of the system menu, the real open dialog, the question.
     ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
-    HWND open = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (open = program.FindDialog("Open", program.Main())) != nullptr; }));
-    ::SetDlgItemTextA(open, 1148, (chosen + ".zip").c_str());
-    ::PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(program.AnswerFileDialog("Open", chosen + ".zip"));
     EXPECT_EQ(program.AnswerMessageBox(IDYES),
               "Restore 1 files, 1 folders, 0 cookies and 2 registry exports to their original places?");
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All items of the backup have been restored to their original places.");
