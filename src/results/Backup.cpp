@@ -108,8 +108,9 @@ bool FolderMayBeCopied(const std::string& folder, const std::string& work) {
 bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work) {
     const bool isFolder = std::string(type) == "DIRECTORY";
     const std::string bare = BareName(row.value);
-    // Names beginning with "." are left out of the archive: such a copy could never be restored.
-    if (bare.empty() || bare[0] == '.') return false;
+    // Names beginning with "." are left out of the archive, and a place that
+    // is no full path can't be found again: such a copy could never be restored.
+    if (bare.empty() || bare[0] == '.' || !IsAbsolutePath(row.value)) return false;
     if (isFolder ? !FolderMayBeCopied(row.value, work) : !PathExists(row.value) || FolderExists(row.value)) {
         return false;
     }
@@ -121,7 +122,7 @@ bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work
     const bool copied = isFolder ? CopyFolderTree(row.value, target)
                                  : ::CopyFileA(row.value.c_str(), target.c_str(), TRUE) != FALSE;
     const std::string entry = EntryName(place) + (isFolder ? "/" : "");
-    if (copied && AppendRecordToFile(work + "\\" + kManifestName, ManifestRecord(type, row, entry))) return true;
+    if (copied && AppendBackupManifest(ManifestRecord(type, row, entry))) return true;
     if (isFolder) {
         DeleteFolder(target);
     } else {
@@ -159,8 +160,8 @@ bool IsEmptyWorkFolder(const std::string& work) {
 
 std::string BackupWorkFolder() { return TempFolder() + "vorbackup"; }
 
-void AppendBackupManifest(const std::string& record) {
-    AppendRecordToFile(BackupWorkFolder() + "\\" + kManifestName, record);
+bool AppendBackupManifest(const std::string& record) {
+    return AppendRecordToFile(BackupWorkFolder() + "\\" + kManifestName, record);
 }
 
 void BackupCheckedItems(IResultsHost& host) {

@@ -206,8 +206,13 @@ TEST(BackupArchive, ItemsThatCannotBeSavedAreReported) {
     host.Add("Cookie", scratch.WriteFile("c.txt", "cookie"));
     host.Add("File", scratch.WriteFile(".hidden", "a dot-name is left out of archives"));
     host.Add("RegKey", "HKEY_CURRENT_USER\\");  // names no key below the root: never a whole root
+    host.Add("File", "c.txt");                    // no full path (though there from here): it could not be put back
     host.savePath = scratch / "partial";
+    char previous[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(sizeof(previous), previous);
+    ::SetCurrentDirectoryA(scratch.Path().c_str());
     BackupCheckedItems(host);
+    ::SetCurrentDirectoryA(previous);
 
     EXPECT_EQ(host.messages, std::vector<std::string>{kFailed});
     EXPECT_EQ(host.Status(0), "Operation Failed");
@@ -216,6 +221,7 @@ TEST(BackupArchive, ItemsThatCannotBeSavedAreReported) {
     EXPECT_EQ(host.Status(3), "Backup");
     EXPECT_EQ(host.Status(4), "Operation Failed");
     EXPECT_EQ(host.Status(5), "Operation Failed");
+    EXPECT_EQ(host.Status(6), "Operation Failed");
     const auto members = ReadArchive(scratch / "partial.zip");
     ASSERT_EQ(members.size(), 2u);  // the cookie and a manifest that lists only it
     EXPECT_EQ(members.find("Config.ini")->second,
