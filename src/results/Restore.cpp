@@ -14,6 +14,9 @@
 
 namespace {
 
+// What became of one item.
+enum class RestoreOutcome { Restored, Skipped, Failed };
+
 constexpr UINT kMessageFlags = MB_SETFOREGROUND | MB_TOPMOST;
 
 int Show(HWND owner, const std::string& text, UINT flags) {
@@ -146,13 +149,13 @@ std::string FinalMessage(int restored, int skipped, int failed) {
         restored, restored + skipped + failed, skipped, failed);
 }
 
-}  // namespace
-
+// The question shown before anything is restored.
 std::string RestoreQuestion(int files, int folders, int cookies, int exports) {
     return platform::Format("Restore %d files, %d folders, %d cookies and %d registry exports to their original places?",
                             files, folders, cookies, exports);
 }
 
+// Puts one checked item back.
 RestoreOutcome RestoreItem(CZipArchiveReader& zip, const CBackupItem& item) {
     switch (item.kind) {
         case CBackupItem::Kind::Folder: return RestoreFolder(zip, item);
@@ -162,6 +165,8 @@ RestoreOutcome RestoreItem(CZipArchiveReader& zip, const CBackupItem& item) {
     }
     return RestoreOutcome::Failed;
 }
+
+}  // namespace
 
 void RestoreFromBackup(HWND owner, const CSettingsStore& settings) {
     framework::FileDialogRequest request;

@@ -48,11 +48,13 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 // A zip with exactly the given entries (name, bytes), for archives the
 // program would never write.
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+// `method` 0 stores the bytes as they are.
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+              int method = Z_DEFLATED) {
     zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zip, nullptr);
     for (const auto& [name, bytes] : entries) {
-        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, method,
                                       Z_DEFAULT_COMPRESSION),
                   ZIP_OK);
         zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -289,6 +291,7 @@ TEST(RestoreRefusals, BadArchivesChangeNothing) {
         const char* what;
         std::vector<std::pair<std::string, std::string>> entries;  // empty: not a zip at all
         const char* reason;
+        bool damaged = false;  // stored, then "intact" in its bytes overwritten
     };
     const std::vector<Case> cases = {
         {"not a zip", {}, "It is not a .zip archive, or the archive is damaged."},
@@ -313,6 +316,8 @@ TEST(RestoreRefusals, BadArchivesChangeNothing) {
          "some items name no entry"},
         {"damaged export", {{"Config.ini", record + "[ARCHIVE:a.txt]\r\n"}, {"a.txt", "x"}, {"rkBackup2.reg", "junk"}},
          "The registry export rkBackup2.reg is damaged."},
+        {"checksum", {{"Config.ini", record + "[ARCHIVE:a.txt]\r\n"}, {"a.txt", "intact bytes"}},
+         "Its entry a.txt is damaged.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,7 +325,14 @@ TEST(RestoreRefusals, BadArchivesChangeNothing) {
         if (c.entries.empty()) {
             WriteBytes(archive, "PK but not really a zip archive");
         } else {
-            WriteZip(archive, c.entries);
+            WriteZip(archive, c.entries, c.damaged ? 0 : Z_DEFLATED);
+        }
+        if (c.damaged) {
+            std::string bytes = ReadFileBytes(archive);
+            const std::size_t at = bytes.find("intact");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 6, "broken");
+            WriteBytes(archive, bytes);
         }
         const auto messages = MessagesOf(Restore(archive, settings.store));
         ASSERT_EQ(messages.size(), 1u) << "no question may follow a refusal";
