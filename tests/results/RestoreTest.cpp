@@ -201,21 +201,28 @@ TEST(BackupRoundTrip, WhatExistsIsSkippedNotOverwritten) {
     const std::string file = scratch.WriteFile("found\\pest.exe", "backed up");
     scratch.WriteFile("tree\\kept.txt", "backed up kept");
     scratch.WriteFile("tree\\lost.txt", "backed up lost");
+    ScratchRegistryKey key("Software\\Vorlund Restore Test Kept");
+    key.Write("data", "backed up");
     TestResultsHost host;
     host.Add("File", file);
     host.Add("Folder", scratch / "tree");
+    AddRow(host, RegistryRow("RegKey", "HKEY_CURRENT_USER\\" + key.Path(), "HKEY_CURRENT_USER", key.Path()));
     host.savePath = scratch / "skip";
     BackupCheckedItems(host);
 
-    // The user changed the file since, and lost one file of the folder.
+    // The user changed the file and the key since, and lost one file of the folder.
     WriteBytes(file, "newer");
     WriteBytes(scratch / "tree\\kept.txt", "newer kept");
     ::DeleteFileA((scratch / "tree\\lost.txt").c_str());
+    key.Write("data", "newer");
     const auto shown = Restore(scratch / "skip.zip", settings.store);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].text,
-              "1 of 2 items of the backup have been restored.\n1 skipped because they already exist.\n0 could not be "
+              "1 of 3 items of the backup have been restored.\n2 skipped because they already exist.\n0 could not be "
               "restored.");
+    std::string text;
+    ASSERT_TRUE(key.Read("data", text));
+    EXPECT_EQ(text, "newer");
     EXPECT_EQ(ReadFileBytes(file), "newer");
     EXPECT_EQ(ReadFileBytes(scratch / "tree\\kept.txt"), "newer kept");
     EXPECT_EQ(ReadFileBytes(scratch / "tree\\lost.txt"), "backed up lost");
