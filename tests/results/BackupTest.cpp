@@ -117,6 +117,7 @@ TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
     host.Add("Folder", scratch / "pest", true, "Pest One");
     host.Add("File", file, false);  // not checked: not saved
     host.Add("Cookie", cookie, true, "Pest Two");
+    host.Add("Process", scratch.WriteFile("loose\\pest.exe", "program"), true, "Pest Three");  // nothing to copy
     host.savePath = scratch / "save";
     BackupCheckedItems(host);
 
@@ -125,6 +126,7 @@ TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
     EXPECT_EQ(host.Status(0), "Backup");
     EXPECT_EQ(host.Status(1), "high risk");
     EXPECT_EQ(host.Status(2), "Backup");
+    EXPECT_EQ(host.Status(3), "Backup");
 
     const auto members = ReadArchive(archive);
     EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "pest/", "pest/a.txt", "pest/sub/",
