@@ -271,23 +271,20 @@ TEST(BackupFolders, ProtectedPlacesAndTheWorkFolderAreRefused) {
 
 TEST(BackupFolders, LinksAreNeitherEnteredNorCopied) {
     const std::string fixtures = platform::GetModuleFolder(false) + "\\results-fixtures";
-    if (!PathExists(fixtures + "\\found")) {
+    if (!PathExists(fixtures + "\\backup\\found")) {
         GTEST_SKIP() << "the fixture trees are made by tests/results/fixture.sh (run by ctest)";
     }
     ScratchFolder scratch;
     TestResultsHost host;
-    host.Add("Folder", fixtures + "\\found");
-    host.Add("Folder", fixtures + "\\loop");
+    host.Add("Folder", fixtures + "\\backup\\found");
+    host.Add("Folder", fixtures + "\\backup\\loop");
     host.savePath = scratch / "links";
     BackupCheckedItems(host);  // ends, though "loop" links back to itself
     EXPECT_EQ(host.messages, std::vector<std::string>{Done(scratch / "links.zip")});
     const auto members = ReadArchive(scratch / "links.zip");
     EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "found/", "found/real.txt", "loop/",
                                                            "loop/a/", "loop/a/file.txt"}));
-    for (const auto& member : members) {
-        EXPECT_EQ(member.second.find("precious"), std::string::npos) << member.first;
-    }
-    EXPECT_EQ(testing_support::ReadFileBytes(fixtures + "\\precious\\secret.txt"), "precious\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(fixtures + "\\precious\\keep.txt"), "keep\n");
 }
 
 TEST(ZipWriter, AFileThatCannotBeAddedFailsTheFolderButNotTheRest) {

@@ -63,27 +63,6 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
     zipClose(zip, nullptr);
 }
 
-// A registry row as the results page makes it: the displayed text and the
-// root, key and value name the scan tested.
-CRowSnapshot RegistryRow(const std::string& category, const std::string& shown, const std::string& root,
-                         const std::string& key, const std::string& valueName = {}) {
-    CRowSnapshot row;
-    row.name = "Registry Pest";
-    row.category = category;
-    row.value = shown;
-    row.status = "high risk";
-    row.checked = 1;
-    row.regRoot = root;
-    row.regKey = key;
-    row.regValueName = valueName;
-    return row;
-}
-
-void AddRow(TestResultsHost& host, CRowSnapshot row) {
-    row.row = host.RowCount();
-    host.rows.push_back(std::move(row));
-}
-
 // Runs the restore command with the open dialog answered `archive` and the
 // question answered `answer`; returns everything the prompt showed.
 std::vector<ScriptedPrompt::Shown> Restore(const std::string& archive, const CSettingsStore& settings,
@@ -142,9 +121,9 @@ TEST(BackupRoundTrip, EveryItemComesBackByteForByte) {
     host.Add("File", config);
     host.Add("Folder", scratch / "pest");
     host.Add("Cookie", cookie);
-    AddRow(host, RegistryRow("RegKey", "HKEY_CURRENT_USER\\" + pestKey.Path(), "HKEY_CURRENT_USER", pestKey.Path()));
-    AddRow(host, RegistryRow("RegValue", "HKEY_CURRENT_USER\\" + runKey.Path() + "\\PestRun", "HKEY_CURRENT_USER",
-                             runKey.Path(), "PestRun"));
+    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + pestKey.Path(), "HKEY_CURRENT_USER", pestKey.Path());
+    host.AddRegistry("RegValue", "HKEY_CURRENT_USER\\" + runKey.Path() + "\\PestRun", "HKEY_CURRENT_USER",
+                             runKey.Path(), "PestRun");
     host.savePath = scratch / "round";
     BackupCheckedItems(host);
     ASSERT_EQ(host.messages.back(),
@@ -206,7 +185,7 @@ TEST(BackupRoundTrip, WhatExistsIsSkippedNotOverwritten) {
     TestResultsHost host;
     host.Add("File", file);
     host.Add("Folder", scratch / "tree");
-    AddRow(host, RegistryRow("RegKey", "HKEY_CURRENT_USER\\" + key.Path(), "HKEY_CURRENT_USER", key.Path()));
+    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + key.Path(), "HKEY_CURRENT_USER", key.Path());
     host.savePath = scratch / "skip";
     BackupCheckedItems(host);
 
@@ -268,7 +247,7 @@ TEST(BackupRoundTrip, RegistryExportsFollowTheRootTheScanFound) {
         planted.Write("marker", "root data");
 
         TestResultsHost host;
-        AddRow(host, RegistryRow(c.category, c.shown, c.rootName, key, isValue ? "marker" : ""));
+        host.AddRegistry(c.category, c.shown, c.rootName, key, isValue ? "marker" : "");
         host.savePath = scratch / "roots";
         BackupCheckedItems(host);
         EXPECT_EQ(host.Status(0), "Backup");

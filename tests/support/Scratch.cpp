@@ -71,13 +71,24 @@ void RemoveTree(const std::string& path) {
     ::RemoveDirectoryA(path.c_str());
 }
 
+bool ValuePresent(HKEY root, const std::string& path, const std::string& name) {
+    platform::UniqueRegKey key;
+    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
+    return ::RegQueryValueExA(key.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
 void DeleteRegistryTree(HKEY root, const std::string& path) { ::SHDeleteKeyA(root, path.c_str()); }
 
-ScratchRegistryKey::ScratchRegistryKey(std::string path, HKEY root) : root_(root), path_(std::move(path)) {
+ScratchRegistryKey::ScratchRegistryKey(std::string path, HKEY root) : path_(std::move(path)), root_(root) {
     DeleteRegistryTree(root_, path_);
 }
 
 ScratchRegistryKey::~ScratchRegistryKey() { DeleteRegistryTree(root_, path_); }
+
+bool ScratchRegistryKey::Exists() const {
+    platform::UniqueRegKey key;
+    return ::RegOpenKeyExA(root_, path_.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+}
 
 void ScratchRegistryKey::Write(const std::string& name, const char* text) const {
     platform::UniqueRegKey key;

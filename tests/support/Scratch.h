@@ -36,8 +36,8 @@ void MakeFolders(const std::string& path);
 void RemoveTree(const std::string& path);
 
 // A registry key path under `root` (HKEY_CURRENT_USER unless given) that is
-// deleted, with its subkeys, when the object goes out of scope (and before it
-// is used).
+// deleted, with its subkeys, when the object goes out of scope (and before
+// it is used).
 class ScratchRegistryKey {
 public:
     explicit ScratchRegistryKey(std::string path, HKEY root = HKEY_CURRENT_USER);
@@ -50,13 +50,18 @@ public:
     void Write(const std::string& name, const char* text) const;
     // Reads a value's text; false when it is absent.
     bool Read(const std::string& name, std::string& text) const;
+    // True while the key exists.
+    bool Exists() const;
 
 private:
-    HKEY root_;
     std::string path_;
+    HKEY root_;
 };
 
-// Deletes a key of `root` and all of its subkeys.
+// True when value `name` of key `path` of `root` exists.
+bool ValuePresent(HKEY root, const std::string& path, const std::string& name);
+
+// Deletes a key of HKEY_CURRENT_USER and all of its subkeys.
 void DeleteRegistryTree(HKEY root, const std::string& path);
 
 }  // namespace testing_support
