@@ -77,6 +77,8 @@ bool WaitFor(Done done, DWORD timeoutMs = 30000) {
     return true;
 }
 
+bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 class RunningProgram {
 public:
     RunningProgram() {
@@ -198,8 +200,6 @@ std::string ReadLogs(const std::string& folder) {
     ::FindClose(find);
     return log;
 }
-
-bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool KeyExists(const char* path) {
     HKEY key;
