@@ -98,7 +98,7 @@ std::string EntryName(std::string place) {
 // A folder row may be copied unless it names a protected place, is a link,
 // or holds (or lies inside) the work folder, which must never be copied into itself.
 bool FolderMayBeCopied(const std::string& folder, const std::string& work) {
-    return FolderExists(folder) && !IsLinkEntry(folder) && !IsProtectedFolder(folder) &&
+    return FolderExists(folder) && !IsLinkEntry(::GetFileAttributesA(folder.c_str())) && !IsProtectedFolder(folder) &&
            !IsSameOrInsideFolder(work, folder) && !IsSameOrInsideFolder(folder, work);
 }
 

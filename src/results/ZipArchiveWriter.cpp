@@ -31,13 +31,14 @@ bool CZipArchiveWriter::AddFolderToArchive(const std::string& folder) {
 bool CZipArchiveWriter::AddFolderContents(const std::string& folder, const std::string& prefix) {
     ++foldersWalked_;
     bool allAdded = true;
-    ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
-        const std::string path = folder + "\\" + name;
-        const std::string entry = prefix + name;
+    ForEachEntryData(folder, [&](const WIN32_FIND_DATAA& data) {
         // A link inside the work folder is never followed (copies hold none).
-        if (isFolder && IsLinkEntry(path)) return true;
-        const bool added = isFolder ? AddDirectoryEntry(entry + "/") && AddFolderContents(path, entry + "/")
-                                    : AddFileToArchive(path, entry);
+        if (IsLinkEntry(data)) return true;
+        const std::string path = folder + "\\" + data.cFileName;
+        const std::string entry = prefix + data.cFileName;
+        const bool added = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                               ? AddDirectoryEntry(entry + "/") && AddFolderContents(path, entry + "/")
+                               : AddFileToArchive(path, entry);
         allAdded = allAdded && added;
         return true;
     });
