@@ -198,7 +198,7 @@ private:
             item.kind = CBackupItem::Kind::RegistryExport;
             if (!IsRegistryExportName(names[i], item.keyExport)) continue;
             std::string bytes;
-            if (!zip_.Read(i, bytes) || !ExportedKeyName(bytes, item.path)) {
+            if (!zip_.Read(i, bytes) || !ReadRegistryExport(bytes, item.path, item.valueNames)) {
                 return Fail("The registry export " + names[i] + " is damaged.");
             }
             item.entry = names[i];
@@ -262,19 +262,38 @@ bool IsAbsolutePath(const std::string& path) {
     return drive || share;
 }
 
-bool ExportedKeyName(const std::string& bytes, std::string& key) {
+bool ReadRegistryExport(const std::string& bytes, std::string& key, std::vector<std::string>& valueNames) {
     bool headerSeen = false;
     bool found = false;
+    std::vector<std::string> names;
     ForEachLine(ExportText(bytes), [&](const std::string& line, int) {
         if (line.empty()) return true;
         if (!headerSeen) {
             headerSeen = line == "Windows Registry Editor Version 5.00" || line == "REGEDIT4";
             return headerSeen;
         }
-        found = line.size() > 2 && line.front() == '[' && line.back() == ']' && line[1] != '-';
-        if (found) key = line.substr(1, line.size() - 2);
-        return !found;
+        if (line.front() == '[') {
+            if (found) return false;  // the first key's section has ended
+            found = line.size() > 2 && line.back() == ']' && line[1] != '-';
+            if (found) key = line.substr(1, line.size() - 2);
+            return true;
+        }
+        if (!found) return true;
+        if (line.compare(0, 2, "@=") == 0) {
+            names.emplace_back();
+        } else if (line.front() == '"') {
+            // "name"=data, with \" and \\ escaped inside the name.
+            std::string name;
+            std::size_t i = 1;
+            for (; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                name += line[i];
+            }
+            if (i + 1 < line.size() && line[i + 1] == '=' && line.compare(i + 2, 1, "-") != 0) names.push_back(name);
+        }
+        return true;
     });
+    if (found) valueNames.swap(names);
     return found;
 }
 

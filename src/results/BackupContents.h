@@ -24,6 +24,7 @@ struct CBackupItem {
     // the prefix of its entries ("pest/"); "" when the archive can't tell.
     std::string entry;
     bool keyExport = false;  // an export of a found key (rkBackupN.reg), not of a value's key
+    std::vector<std::string> valueNames;  // exports: the values the export sets in its first key
 };
 
 struct CBackupContents {
@@ -42,8 +43,9 @@ struct CBackupContents {
 bool ReadBackupContents(CZipArchiveReader& zip, CBackupContents& contents, std::string& problem);
 
 // The first key named in a registry export (UTF-16 or ANSI text), without
-// brackets; false when the text is no registry export.
-bool ExportedKeyName(const std::string& bytes, std::string& key);
+// brackets, and the names of the values the export sets in that key ("" for
+// the default value); false when the text is no registry export.
+bool ReadRegistryExport(const std::string& bytes, std::string& key, std::vector<std::string>& valueNames);
 
 // True for the registry exports' names at the archive's top level,
 // "rkBackupN.reg" (a found key; `keyExport` set) and "rvBackupN.reg" (the key

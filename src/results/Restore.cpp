@@ -87,19 +87,25 @@ HKEY RootKey(const std::string& name) {
     return nullptr;
 }
 
-bool RegistryKeyPresent(const std::string& fullKey) {
+// True when the key exists and holds every value in `valueNames`.
+bool RegistryKeyPresent(const std::string& fullKey, const std::vector<std::string>& valueNames = {}) {
     const std::size_t slash = platform::FindChar(fullKey, '\\');
     const HKEY root = RootKey(slash == platform::npos ? fullKey : fullKey.substr(0, slash));
     if (root == nullptr) return false;
-    HKEY key = nullptr;
+    platform::UniqueRegKey key;
     const std::string path = slash == platform::npos ? std::string() : fullKey.substr(slash + 1);
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    platform::UniqueRegKey owner(key);
+    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
+    for (const std::string& name : valueNames) {
+        if (::RegQueryValueExA(key.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            return false;
+        }
+    }
     return true;
 }
 
 // Imports an export with the registry editor, hidden and waited for (ended
-// when it takes too long); true when its first key is there afterwards.
+// when it takes too long); restored when its first key and the values it
+// sets there are there afterwards.
 RestoreOutcome ImportExport(CZipArchiveReader& zip, const CBackupItem& item) {
     // A found key still there is not merged over: like a file, it is skipped.
     // A value's export always goes in, since its key normally outlives the value.
@@ -116,7 +122,7 @@ RestoreOutcome ImportExport(CZipArchiveReader& zip, const CBackupItem& item) {
     bool imported = false;
     if (zip.Extract(index, file)) {
         imported = RunAndWait("regedit.exe", platform::Format("/s \"%s\"", file), kExportTimeoutMs) &&
-                   RegistryKeyPresent(item.path);
+                   RegistryKeyPresent(item.path, item.valueNames);
     }
     ::DeleteFileA(file);
     return imported ? RestoreOutcome::Restored : RestoreOutcome::Failed;

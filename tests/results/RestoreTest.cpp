@@ -14,6 +14,7 @@
 
 #include "framework/Prompt.h"
 #include "results/Backup.h"
+#include "results/BackupContents.h"
 #include "results/FolderTools.h"
 #include "results/Removal.h"
 #include "results/Restore.h"
@@ -372,4 +373,38 @@ TEST(RestoreOfOldArchives, BareNamesAreRestoredWhereUnambiguous) {
     EXPECT_NE(log.find("[TYPE:COOKIE]\r\n[ACTION:RESTORE FAILED]\r\n[VALUE:" + twiceB + "]\r\n"), std::string::npos);
     EXPECT_NE(log.find("[TYPE:DIRECTORY]\r\n[ACTION:RESTORE FAILED]\r\n[VALUE:" + folder + "]\r\n"),
               std::string::npos);
+}
+
+TEST(RegistryExportReading, FirstKeyAndTheValuesItSets) {
+    const auto utf16 = [](const std::string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : text) bytes += std::string{c, '\0'};
+        return bytes;
+    };
+    const std::string ansi =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"a\"=\"1\"\r\n@=\"d\"\r\n\"q\\\"uote\\\\d\"=hex:01,\\\r\n"
+        "  02\r\n\r\n[HKEY_CURRENT_USER\\Software\\X\\Sub]\r\n\"b\"=\"2\"\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool read;
+        std::string key;
+        std::vector<std::string> values;
+    };
+    const std::vector<Case> cases = {
+        {"ansi", ansi, true, "HKEY_CURRENT_USER\\Software\\X", {"a", "", "q\"uote\\d"}},
+        {"utf-16", utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_USERS\\.DEFAULT\\K]\r\n\"v\"=\"x\"\r\n"), true,
+         "HKEY_USERS\\.DEFAULT\\K", {"v"}},
+        {"no header", "[HKEY_CURRENT_USER\\Software\\X]\r\n", false, "", {}},
+        {"no key", "REGEDIT4\r\n\r\n", false, "", {}},
+        {"only a deletion", "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Software\\X]\r\n", false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string key;
+        std::vector<std::string> values;
+        ASSERT_EQ(ReadRegistryExport(c.bytes, key, values), c.read);
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(values, c.values);
+    }
 }
