@@ -3,9 +3,12 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
+#include "database/ByteScan.h"
 #include "database/XmlReader.h"
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
@@ -35,12 +38,20 @@ struct PlaceholderFolders {
         system32 = length != 0 && length < sizeof(buffer) ? std::string(buffer, length) : std::string();
     }
 
-    std::string Apply(std::string path) const {
-        platform::ReplaceAll(path, "PFDir", programFiles);
-        platform::ReplaceAll(path, "WinDir", windows);
-        platform::ReplaceAll(path, "SysDir", system16);
-        platform::ReplaceAll(path, "Sys32Dir", system32);
-        return path;
+    // Replaces the placeholders in `path`, all occurrences, one name after
+    // the other in this order.
+    void Apply(std::string& path) const {
+        // Every placeholder ends in "Dir": a path without it has none.
+        if (path.find("Dir") == std::string::npos) return;
+        ReplaceIfPresent(path, "PFDir", programFiles);
+        ReplaceIfPresent(path, "WinDir", windows);
+        ReplaceIfPresent(path, "SysDir", system16);
+        ReplaceIfPresent(path, "Sys32Dir", system32);
+    }
+
+private:
+    static void ReplaceIfPresent(std::string& path, std::string_view placeholder, const std::string& folder) {
+        if (path.find(placeholder) != std::string::npos) platform::ReplaceAll(path, placeholder, folder);
     }
 };
 
@@ -56,27 +67,64 @@ int ReadEntries(CXmlReader& reader, const char* entry, Make make) {
     return count;
 }
 
+// Gives every LF of `value` that does not follow a CR a CR before it, as the
+// document's line ends are read (the loader parses the text as stored and
+// mends line ends only in the values it keeps).
+void MendLineEnds(std::string& value) {
+    const std::size_t first = value.find('\n');
+    if (first == std::string::npos) return;
+    std::string mended;
+    mended.reserve(value.size() + 8);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\n' && (i == 0 || value[i - 1] != '\r')) mended.push_back('\r');
+        mended.push_back(value[i]);
+    }
+    value = std::move(mended);
+}
+
+// Reads the named attributes of the reader's current child, line ends mended.
+template <std::size_t N>
+void ReadValues(const CXmlReader& reader, const char* const (&names)[N], std::string (&values)[N]) {
+    static_assert(N <= CXmlReader::kMostAttributes);
+    reader.GetChildAttributes(names, values, static_cast<int>(N));
+    for (std::string& value : values) MendLineEnds(value);
+}
+
+std::string ReadName(const CXmlReader& reader) {
+    static const char* const kNames[] = {"NAME"};
+    std::string values[1];
+    ReadValues(reader, kNames, values);
+    return std::move(values[0]);
+}
+
 template <class Item>
 std::unique_ptr<Item> ReadPlacedItem(const CXmlReader& reader, const PlaceholderFolders& folders) {
+    static const char* const kNames[] = {"NAME", "PATH"};
     auto item = std::make_unique<Item>();
-    item->name = reader.GetChildAttribute("NAME");
-    item->path = folders.Apply(reader.GetChildAttribute("PATH"));
+    std::string values[2];
+    ReadValues(reader, kNames, values);
+    item->name = std::move(values[0]);
+    item->path = std::move(values[1]);
+    folders.Apply(item->path);
     return item;
 }
 
 template <class Item>
 std::unique_ptr<Item> ReadRegistryItem(const CXmlReader& reader) {
+    static const char* const kNames[] = {"MAIN", "SUB", "VALUE"};
     auto item = std::make_unique<Item>();
-    item->main = reader.GetChildAttribute("MAIN");
-    item->sub = reader.GetChildAttribute("SUB");
-    item->value = reader.GetChildAttribute("VALUE");
+    std::string values[3];
+    ReadValues(reader, kNames, values);
+    item->main = std::move(values[0]);
+    item->sub = std::move(values[1]);
+    item->value = std::move(values[2]);
     return item;
 }
 
 // Reads one SW element; the reader's current child is the SW.
 std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderFolders& folders, int& count) {
     auto record = std::make_unique<CThreatRecord>();
-    record->name = reader.GetChildAttribute("NAME");
+    record->name = ReadName(reader);
     reader.EnterElement();
 
     // Sections are read in this order; each search starts after the last
@@ -99,7 +147,7 @@ std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderF
         reader.EnterElement();
         count += ReadEntries(reader, "COOKIE", [&] {
             auto cookie = std::make_unique<CCookieItem>();
-            cookie->name = reader.GetChildAttribute("NAME");
+            cookie->name = ReadName(reader);
             record->cookies.push_back(std::move(cookie));
         });
         // Every threat with a cookie section also matches cookies named after itself.
@@ -170,43 +218,75 @@ std::string UnscrambleDocument(std::string bytes) {
     const std::size_t zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
 
-    // Copy line by line; a CR goes in front of every LF that has none.
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 32 + 16);
+    // The text grows by one CR for each LF at most: counting the LFs sizes it
+    // once, and the lines are copied into place.
+    const std::size_t lineFeeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (lineFeeds == 0) return bytes;
+    std::string text(bytes.size() + lineFeeds, '\0');
+    char* to = text.data();
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const char* from = begin;
     while (from < end) {
         const auto* lineFeed = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
-        if (lineFeed == nullptr) {
-            text.append(from, end);
-            break;
-        }
-        text.append(from, lineFeed);
-        if (lineFeed == begin || lineFeed[-1] != '\r') text.push_back('\r');
-        text.push_back('\n');
+        const char* const stop = lineFeed ? lineFeed : end;
+        std::memcpy(to, from, static_cast<std::size_t>(stop - from));
+        to += stop - from;
+        if (!lineFeed) break;
+        if (lineFeed == begin || lineFeed[-1] != '\r') *to++ = '\r';
+        *to++ = '\n';
         from = lineFeed + 1;
     }
+    text.resize(static_cast<std::size_t>(to - text.data()));
     return text;
 }
 
-int LoadThreatDatabase(const std::string& path, CThreatList& list, LoadOutcome* outcome) {
-    if (outcome) *outcome = LoadOutcome();
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) return -1;
+namespace {
 
-    CXmlReader reader;
-    if (!reader.SetDocument(UnscrambleDocument(std::move(bytes)))) {
-        if (outcome) outcome->parseError = reader.lastError();
-        return 0;
-    }
-    if (outcome) outcome->parsed = true;
-
-    list.Clear();
+// Builds the records of a parsed document into `records` and returns the
+// number of entries read.
+int ReadThreats(CXmlReader& reader, std::vector<std::unique_ptr<CThreatRecord>>& records) {
     const PlaceholderFolders folders;
     int count = 0;
     if (reader.FindElement("NA")) {
-        while (reader.FindChildElement("SW")) list.records.push_back(ReadThreat(reader, folders, count));
+        while (reader.FindChildElement("SW")) records.push_back(ReadThreat(reader, folders, count));
     }
     return count;
+}
+
+}  // namespace
+
+int LoadThreatDatabase(const std::string& path, CThreatList& list, LoadOutcome* outcome) {
+    if (outcome) *outcome = LoadOutcome();
+    // A database too large for memory fails like one that can't be read: every
+    // buffer of the load is taken before the list is touched, and the new
+    // records replace the old ones only once all of them were built.
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes)) return -1;
+
+        // The text is parsed where it was read. A CR put before a lone LF
+        // would change no token, tag or parse result (both are white space,
+        // and no delimiter the reader searches for holds an LF), so the line
+        // ends are mended only in the values read (MendLineEnds) instead of
+        // in a second copy of the whole document.
+        ScrambleBytes(bytes);
+        if (const char* zero = bytescan::Find(bytes.data(), bytes.data() + bytes.size(), '\0')) {
+            bytes.resize(static_cast<std::size_t>(zero - bytes.data()));
+        }
+        CXmlReader reader;
+        if (!reader.SetDocument(std::move(bytes))) {
+            if (outcome) outcome->parseError = reader.lastError();
+            return 0;
+        }
+        std::vector<std::unique_ptr<CThreatRecord>> records;
+        const int count = ReadThreats(reader, records);
+        if (outcome) outcome->parsed = true;
+        list.records.swap(records);
+        return count;  // the previous records go with `records`
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    if (outcome) *outcome = LoadOutcome();
+    return -1;
 }

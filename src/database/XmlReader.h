@@ -69,6 +69,11 @@ public:
     // Decoded value of attribute `name` of element `index`; "" when absent or
     // when `name` is null. An empty name finds the first attribute name.
     std::string GetAttribute(int index, const char* name) const;
+    // The values of up to kMostAttributes attributes of the current child at
+    // once, each as GetChildAttribute would read it ("" when absent); the
+    // start tag is walked only once.
+    static constexpr int kMostAttributes = 8;
+    void GetChildAttributes(const char* const* names, std::string* values, int count) const;
     // The element's tag name; "" for index 0.
     std::string GetTagName(int index) const;
     // The text from `first` to `last` (both inclusive), entities decoded.
@@ -90,6 +95,11 @@ private:
     std::string_view TagNameView(int index) const;
     bool IsEmptyElement(int index) const;
     int FindSibling(int candidate, const char* name) const;
+    // True when GetTagName(index) would equal `name`.
+    bool TagNameIs(int index, std::string_view name) const;
+    // Reads the named attributes of element `index` into `values` (left
+    // untouched where absent); names that are null or empty find nothing.
+    void GetAttributes(int index, const char* const* names, std::string* values, int count) const;
 
     int AllocateRecord();
     void ReleaseRecord() { --nextFree_; }
