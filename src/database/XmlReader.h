@@ -71,7 +71,7 @@ public:
     std::string GetAttribute(int index, const char* name) const;
     // The values of up to kMostAttributes attributes of the current child at
     // once, each as GetChildAttribute would read it ("" when absent); the
-    // start tag is walked only once.
+    // start tag is walked only once. An empty or null name reads as "".
     static constexpr int kMostAttributes = 8;
     void GetChildAttributes(const char* const* names, std::string* values, int count) const;
     // The element's tag name; "" for index 0.
