@@ -11,12 +11,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "database/ThreatDatabase.h"
 #include "database/XmlReader.h"
 #include "platform/Text.h"
+
+// Every allocation through operator new is counted, to show how many a load makes.
+static long g_allocations = 0;
+
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -122,6 +134,12 @@ int main(int argc, char** argv) {
         records = list.Count();
     });
     const double loadCpu = g_lastCpuMs;
+    long allocations = g_allocations;
+    {
+        CThreatList list;
+        LoadThreatDatabase(path, list);
+    }
+    allocations = g_allocations - allocations;
     const double floor = MedianMs(rounds, [&] {
         std::string raw;
         ReadWholeFile(path, raw);
@@ -151,6 +169,13 @@ int main(int argc, char** argv) {
         }
     });
     const double attributesCpu = g_lastCpuMs;
+    // What the allocations alone cost: as many small blocks made and freed.
+    std::vector<void*> blocks(static_cast<std::size_t>(allocations));
+    const double heap = MedianMs(rounds, [&] {
+        for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::malloc(24 + (i % 5) * 8);
+        for (void* block : blocks) std::free(block);
+    });
+    const double heapCpu = g_lastCpuMs;
     std::unique_ptr<CThreatList> loaded;
     const double freeing = MedianMs(rounds, [&] {
         loaded = std::make_unique<CThreatList>();
@@ -164,6 +189,8 @@ int main(int argc, char** argv) {
     std::printf("load (median of %d): %.1f ms\n", rounds, load);
     std::printf("read + unscramble:   %.1f ms\n", floor);
     std::printf("ratio:               %.2f\n", load / floor);
+    std::printf("allocations of one load: %ld (each freed again with the list); making and freeing as many "
+                "small blocks alone: %.1f ms (processor %.1f ms)\n", allocations, heap, heapCpu);
     std::printf("processor time: load %.1f ms, read + unscramble %.1f ms, ratio %.2f\n", loadCpu, floorCpu,
                 floorCpu > 0 ? loadCpu / floorCpu : 0.0);
     std::printf("steps (wall / processor): unscramble with CRs %.1f / %.1f ms, index %.1f / %.1f ms, "

@@ -3,7 +3,6 @@
 // memchr of the runtime the program runs on may test one byte at a time;
 // the loader searches a whole database with these instead.
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -32,22 +31,6 @@ inline const char* Find(const char* begin, const char* end, char wanted) {
         if (*at == wanted) return at;
     }
     return nullptr;
-}
-
-// How many bytes in [begin, end) equal `wanted`.
-inline std::size_t Count(const char* begin, const char* end, char wanted) {
-    const uint32_t pattern = kOnes * static_cast<unsigned char>(wanted);
-    std::size_t count = 0;
-    const char* at = begin;
-    while (end - at >= 4) {
-        // Each byte of `sums` counts hits at its position, so at most 255 words
-        // go into it before it is added up.
-        uint32_t sums = 0;
-        for (int n = 0; n < 255 && end - at >= 4; ++n, at += 4) sums += ZeroBytes(Load(at) ^ pattern) >> 7;
-        count += (sums & 0xFF) + ((sums >> 8) & 0xFF) + ((sums >> 16) & 0xFF) + (sums >> 24);
-    }
-    for (; at < end; ++at) count += *at == wanted ? 1 : 0;
-    return count;
 }
 
 }  // namespace bytescan

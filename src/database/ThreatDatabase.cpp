@@ -36,6 +36,9 @@ struct PlaceholderFolders {
 
         length = ::GetSystemDirectoryA(buffer, sizeof(buffer));
         system32 = length != 0 && length < sizeof(buffer) ? std::string(buffer, length) : std::string();
+
+        onePass_ = OnePassIsExact();
+        longestFolder_ = std::max({programFiles.size(), windows.size(), system16.size(), system32.size()});
     }
 
     // Replaces the placeholders in `path`, all occurrences, one name after
@@ -43,16 +46,58 @@ struct PlaceholderFolders {
     void Apply(std::string& path) const {
         // Every placeholder ends in "Dir": a path without it has none.
         if (path.find("Dir") == std::string::npos) return;
-        ReplaceIfPresent(path, "PFDir", programFiles);
-        ReplaceIfPresent(path, "WinDir", windows);
-        ReplaceIfPresent(path, "SysDir", system16);
-        ReplaceIfPresent(path, "Sys32Dir", system32);
+        if (!onePass_) {
+            ReplaceIfPresent(path, "PFDir", programFiles);
+            ReplaceIfPresent(path, "WinDir", windows);
+            ReplaceIfPresent(path, "SysDir", system16);
+            ReplaceIfPresent(path, "Sys32Dir", system32);
+            return;
+        }
+        // No placeholder overlaps another or holds one, and no folder text
+        // holds one: replacing all four in one walk from the left gives what
+        // the four replacements one after the other give.
+        const struct { std::string_view name; const std::string* folder; } kinds[] = {
+            {"PFDir", &programFiles}, {"WinDir", &windows}, {"SysDir", &system16}, {"Sys32Dir", &system32}};
+        std::string replaced;
+        replaced.reserve(path.size() + longestFolder_ * 2);
+        std::size_t done = 0;
+        for (std::size_t at = 0; at < path.size(); ++at) {
+            const char c = path[at];
+            if (c != 'P' && c != 'W' && c != 'S') continue;
+            for (const auto& kind : kinds) {
+                if (path.compare(at, kind.name.size(), kind.name) == 0) {
+                    replaced.append(path, done, at - done);
+                    replaced.append(*kind.folder);
+                    at += kind.name.size() - 1;
+                    done = at + 1;
+                    break;
+                }
+            }
+        }
+        if (done == 0) return;
+        replaced.append(path, done, std::string::npos);
+        path = std::move(replaced);
     }
 
 private:
     static void ReplaceIfPresent(std::string& path, std::string_view placeholder, const std::string& folder) {
         if (path.find(placeholder) != std::string::npos) platform::ReplaceAll(path, placeholder, folder);
     }
+
+    // Whether Apply may replace in one walk: single-byte text, and no folder
+    // text that would bring in a placeholder for a later replacement.
+    bool OnePassIsExact() const {
+        if (platform::CodePageHasLeadBytes()) return false;
+        for (const std::string* folder : {&programFiles, &windows, &system16, &system32}) {
+            for (const char* name : {"PFDir", "WinDir", "SysDir", "Sys32Dir"}) {
+                if (folder->find(name) != std::string::npos) return false;
+            }
+        }
+        return true;
+    }
+
+    bool onePass_ = false;
+    std::size_t longestFolder_ = 0;
 };
 
 // Reads every child of the current element named `entry` (the reader stands
@@ -131,6 +176,7 @@ std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderF
     // section found, so a section standing before an earlier one is not read.
     if (reader.FindChildElement("DIRECTORIES")) {
         reader.EnterElement();
+        record->folders.reserve(static_cast<std::size_t>(reader.CountChildElements("DIR")));
         count += ReadEntries(reader, "DIR", [&] {
             record->folders.push_back(ReadPlacedItem<CFolderItem>(reader, folders));
         });
@@ -138,6 +184,7 @@ std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderF
     }
     if (reader.FindChildElement("FILES")) {
         reader.EnterElement();
+        record->files.reserve(static_cast<std::size_t>(reader.CountChildElements("FILE")));
         count += ReadEntries(reader, "FILE", [&] {
             record->files.push_back(ReadPlacedItem<CFileItem>(reader, folders));
         });
@@ -145,6 +192,7 @@ std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderF
     }
     if (reader.FindChildElement("COOKIES")) {
         reader.EnterElement();
+        record->cookies.reserve(static_cast<std::size_t>(reader.CountChildElements("COOKIE")) + 1);
         count += ReadEntries(reader, "COOKIE", [&] {
             auto cookie = std::make_unique<CCookieItem>();
             cookie->name = ReadName(reader);
@@ -160,6 +208,7 @@ std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderF
         reader.EnterElement();
         if (reader.FindChildElement("KEYS")) {
             reader.EnterElement();
+            record->regKeys.reserve(static_cast<std::size_t>(reader.CountChildElements("REGKEY")));
             count += ReadEntries(reader, "REGKEY", [&] {
                 record->regKeys.push_back(ReadRegistryItem<CRegKeyItem>(reader));
             });
@@ -167,6 +216,7 @@ std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderF
         }
         if (reader.FindChildElement("VALUES")) {
             reader.EnterElement();
+            record->regValues.reserve(static_cast<std::size_t>(reader.CountChildElements("REGVALUE")));
             count += ReadEntries(reader, "REGVALUE", [&] {
                 record->regValues.push_back(ReadRegistryItem<CRegValueItem>(reader));
             });

@@ -98,11 +98,12 @@ bool CXmlReader::SetDocument(std::string text) {
     ResetPosition();
     document_ = std::move(text);
 
-    // Every element starts with a "<", so counting them sizes the index once
-    // for the whole parse (never below the usual one record per 64 bytes).
-    const std::size_t tags = bytescan::Count(document_.data(), document_.data() + document_.size(), '<');
-    const std::size_t wanted = std::max(document_.size() / 64 + 8, tags + 2);
-    if (elements_.size() < wanted) elements_.resize(wanted);
+    // Room for one record per 32 bytes is taken up front but filled only as
+    // records are handed out, so a typical database never moves its index
+    // and untouched room costs no memory pages.
+    const std::size_t wanted = document_.size() / 32 + 8;
+    if (elements_.capacity() < wanted) elements_.reserve(wanted);
+    if (elements_.empty()) elements_.emplace_back();
 
     if (!document_.empty()) {
         elements_[0] = ElementRange();
@@ -121,7 +122,9 @@ bool CXmlReader::SetDocument(std::string text) {
 
 int CXmlReader::AllocateRecord() {
     if (static_cast<std::size_t>(nextFree_) == elements_.size()) {
-        elements_.resize(elements_.size() + elements_.size() / 2);
+        // Full: grow by half, then hand out a new record at the end.
+        if (elements_.size() == elements_.capacity()) elements_.reserve(elements_.size() + elements_.size() / 2);
+        elements_.emplace_back();
     }
     return nextFree_++;
 }
@@ -317,6 +320,16 @@ bool CXmlReader::FindChildElement(const char* name) {
     if (candidate == 0) return false;
     currentChild_ = candidate;
     return true;
+}
+
+int CXmlReader::CountChildElements(const char* name) const {
+    if (current_ == 0 || IsEmptyElement(current_)) return 0;
+    int count = 0;
+    for (int child = FindSibling(elements_[static_cast<std::size_t>(current_)].firstChild, name); child != 0;
+         child = FindSibling(elements_[static_cast<std::size_t>(child)].nextSibling, name)) {
+        ++count;
+    }
+    return count;
 }
 
 bool CXmlReader::EnterElement() {

@@ -58,6 +58,9 @@ public:
     bool FindElement(const char* name = nullptr);
     // Moves `currentChild` to the next child of `current` named `name`.
     bool FindChildElement(const char* name = nullptr);
+    // How many children of `current` are named `name` (any name when null or
+    // empty); the cursor does not move.
+    int CountChildElements(const char* name) const;
     // Makes the current child the current element.
     bool EnterElement();
     // Makes the current element the current child of its parent.
@@ -84,7 +87,8 @@ public:
     const std::string& lastError() const { return lastError_; }
     int current() const { return current_; }
     int currentChild() const { return currentChild_; }
-    // The element index; record 0 stands for the document itself.
+    // The element index; record 0 stands for the document itself. Records
+    // from nextFree() on are left over from earlier parses.
     const std::vector<ElementRange>& elements() const { return elements_; }
     int nextFree() const { return nextFree_; }
 
