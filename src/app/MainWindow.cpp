@@ -15,6 +15,7 @@
 #include "results/Backup.h"
 #include "results/Removal.h"
 #include "results/ResultsPage.h"
+#include "scan/ScanChain.h"
 #include "scan/ScanMessages.h"
 #include "scan/ScanThread.h"
 #include "settings/Product.h"
@@ -158,7 +159,7 @@ BOOL CMainWindow::OnInitDialog() {
     } else if (settings_.scanOnStart) {
         SetResultsMode(true);
         tree_.CollectChoices();
-        ::PostThreadMessageA(scanThread_->ThreadId(), UM_SCAN_FILES, 0, 0);
+        ::PostThreadMessageA(scanThread_->ThreadId(), FirstPhase(tree_.choices), 0, 0);
     }
 
     const LONG exStyle = ::GetWindowLongA(Handle(), GWL_EXSTYLE);
@@ -360,11 +361,8 @@ void CMainWindow::OnScanNow() {
     if (!DatabaseFilePresent()) return;
     SetResultsMode(true);
     tree_.CollectChoices();
-    if (!scanThread_) return;
-    const UINT request = tree_.choices.scanRegistry  ? UM_SCAN_REGISTRY
-                         : tree_.choices.scanCookies ? UM_SCAN_COOKIES
-                                                     : UM_SCAN_FILES;
-    ::PostThreadMessageA(scanThread_->ThreadId(), request, 0, 0);
+    // The same chain as the scan at start-up: processes, files, then the rest as ticked.
+    if (scanThread_) ::PostThreadMessageA(scanThread_->ThreadId(), FirstPhase(tree_.choices), 0, 0);
 }
 
 void CMainWindow::OnScanFolder() {

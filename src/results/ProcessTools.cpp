@@ -2,8 +2,9 @@
 
 #include <windows.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
 
+#include "platform/Processes.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
 
@@ -12,33 +13,78 @@ namespace {
 // How long a terminated process may take to release its executable.
 constexpr DWORD kTerminateWaitMs = 5000;
 
-// The full path of the process's executable; "" when it can't be read.
-std::string ProcessImagePath(DWORD processId) {
-    platform::UniqueHandleObject process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process) return std::string();
-    char buffer[MAX_PATH * 2];
-    DWORD size = sizeof(buffer);
-    if (!::QueryFullProcessImageNameA(process.Get(), 0, buffer, &size)) return std::string();
-    return std::string(buffer, size);
+// Base names (without ".exe") of the processes the system itself runs from
+// the Windows folder; ending one of them would bring the session down.
+const char* const kSystemProcesses[] = {
+    "csrss",   "smss",  "wininit",  "winlogon",  "services",    "lsass",  "lsm",     "svchost",
+    "explorer", "dwm",  "spoolsv",  "conhost",   "taskhost",    "taskhostw", "userinit", "sihost",
+    "fontdrvhost", "ctfmon", "audiodg", "rpcss",
+};
+
+std::string WindowsFolder() {
+    char buffer[MAX_PATH];
+    const UINT length = ::GetWindowsDirectoryA(buffer, sizeof(buffer));
+    return length != 0 && length < sizeof(buffer) ? std::string(buffer, length) : std::string();
+}
+
+// True when `path` lies in `folder` or below it (case-insensitive, whole folder names).
+bool IsInsideFolder(const std::string& path, std::string folder) {
+    if (folder.empty()) return false;
+    if (folder.back() != '\\') folder += '\\';
+    return path.size() > folder.size() && platform::EqualsNoCase(path.substr(0, folder.size()), folder);
+}
+
+// The file name of `path` without its ".exe"; the whole name for other extensions.
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = platform::FindLastChar(path, '\\');
+    std::string name = slash == platform::npos ? path : path.substr(slash + 1);
+    if (name.size() > 4 && platform::EqualsNoCase(name.substr(name.size() - 4), ".exe")) name.resize(name.size() - 4);
+    return name;
+}
+
+// Ends process `id` and waits for it to go; true when it has ended.
+bool EndProcess(DWORD id) {
+    platform::UniqueHandleObject process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (!process || !::TerminateProcess(process.Get(), 0)) return false;
+    return ::WaitForSingleObject(process.Get(), kTerminateWaitMs) == WAIT_OBJECT_0;
 }
 
 }  // namespace
 
 bool TerminateProcessByPath(const std::string& path) {
-    platform::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return false;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Process32First(snapshot.Get(), &entry); more; more = ::Process32Next(snapshot.Get(), &entry)) {
-        // The entry's own name holds no folder: compare the full image path.
-        if (!platform::EqualsNoCase(ProcessImagePath(entry.th32ProcessID), path)) continue;
-        platform::UniqueHandleObject process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        if (!process) continue;
-        if (!::TerminateProcess(process.Get(), 0)) continue;
-        ::WaitForSingleObject(process.Get(), kTerminateWaitMs);
-        return true;
+    if (IsProtectedProcess(path)) return false;
+    for (const platform::RunningProcess& process : platform::RunningProcesses()) {
+        if (platform::EqualsNoCase(process.imagePath, path) && EndProcess(process.id)) return true;
     }
     return false;
+}
+
+bool IsProtectedProcess(const std::string& imagePath) {
+    if (imagePath.empty()) return false;
+    if (platform::EqualsNoCase(imagePath, platform::GetModuleFolder(true))) return true;
+    if (!IsInsideFolder(imagePath, WindowsFolder())) return false;
+    const std::string name = BaseName(imagePath);
+    for (const char* system : kSystemProcesses) {
+        if (platform::EqualsNoCase(name, system)) return true;
+    }
+    return false;
+}
+
+bool IsProcessRunning(const std::string& path) {
+    for (const platform::RunningProcess& process : platform::RunningProcesses()) {
+        if (platform::EqualsNoCase(process.imagePath, path)) return true;
+    }
+    return false;
+}
+
+bool EndProcessesByPath(const std::string& path) {
+    if (path.empty()) return true;
+    if (IsProtectedProcess(path)) return false;
+    for (const platform::RunningProcess& process : platform::RunningProcesses()) {
+        if (platform::EqualsNoCase(process.imagePath, path)) EndProcess(process.id);
+    }
+    // A fresh look: a process that could not be ended, or one that started meanwhile, still counts.
+    return !IsProcessRunning(path);
 }
 
 void UnregisterComServer(const std::string& path, bool silent) {

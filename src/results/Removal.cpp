@@ -61,6 +61,10 @@ bool RemoveCookie(const std::string& path, const CSettingsStore& settings) {
     return !IsProtectedFile(path, settings.databasePath) && ::DeleteFileA(path.c_str()) != FALSE;
 }
 
+// Ends every process that runs the row's executable; removed only when none
+// is left running. The program itself and the system's processes are refused.
+bool RemoveProcess(const std::string& imagePath) { return EndProcessesByPath(imagePath); }
+
 }  // namespace
 
 std::string LoadProgramString(unsigned id) {
@@ -96,6 +100,9 @@ void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
         } else if (platform::EqualsNoCase(category, "Cookie")) {
             type = "COOKIE";
             removed = RemoveCookie(row.value, settings);
+        } else if (platform::EqualsNoCase(category, "Process")) {
+            type = "PROCESS";
+            removed = RemoveProcess(row.value);
         }
         row.status = removed ? kDeleted : kFailed;
         anyFailed = anyFailed || !removed;

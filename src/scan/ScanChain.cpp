@@ -16,6 +16,8 @@ unsigned FirstChosen(const ScanChoices& choices, bool registry, bool cookies) {
 
 }  // namespace
 
+unsigned FirstPhase(const ScanChoices& choices) { return choices.scanMemory ? UM_SCAN_MEMORY : UM_SCAN_FILES; }
+
 PhaseStep NextPhase(int32_t category, const ScanChoices& choices) {
     switch (category) {
         case CatRegKey: return {"RegKey Scan Completed!", 0};
@@ -25,7 +27,7 @@ PhaseStep NextPhase(int32_t category, const ScanChoices& choices) {
         case CatCookie: return {"Scan Completed!", FirstChosen(choices, false, false)};
         case CatDriveScan:
         case CatFolderScan: return {"Scan Completed!", UM_SCAN_FINISHED};
-        case CatProcess: return {"Process Scan Completed!", 0};
+        case CatProcess: return {"Process Scan Completed!", UM_SCAN_FILES};
         default: return {};
     }
 }

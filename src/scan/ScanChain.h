@@ -8,11 +8,16 @@
 struct PhaseStep {
     // Shown when the phase ends; empty for a category that ends no phase.
     const char* statusText = "";
-    // The start request to post to the scan thread next (UM_SCAN_COOKIES,
-    // UM_SCAN_REGISTRY or UM_SCAN_DRIVES), UM_SCAN_FINISHED when the scan is
-    // over, or 0 when the same worker goes on by itself.
+    // The start request to post to the scan thread next (UM_SCAN_FILES,
+    // UM_SCAN_REGISTRY, UM_SCAN_COOKIES or UM_SCAN_DRIVES), UM_SCAN_FINISHED
+    // when the scan is over, or 0 when the same worker goes on by itself.
     unsigned nextMessage = 0;
 };
+
+// The first request of a scan of the machine (Scan Now and the scan at
+// start-up): the memory phase when it is chosen, else the file phase. Either
+// way the chain then runs the file phase, registry, cookies and drives as chosen.
+unsigned FirstPhase(const ScanChoices& choices);
 
 // The step that follows a phase-done event of `category`, given the scan
 // choices collected when the scan was started.

@@ -9,7 +9,7 @@
 struct ScanChoices {
     int32_t scanRegistry = 0;
     int32_t scanCookies = 0;
-    int32_t scanMemory = 0;  // read by no phase
+    int32_t scanMemory = 0;  // the memory phase runs first when set
     int32_t scanDrives = 0;  // 1 when driveList holds at least one drive
     // One "X:\ " entry (root and one blank) per chosen drive, newest first,
     // then "end". The UM_SCAN_FILES handler deletes the system drive's entry.

@@ -19,7 +19,7 @@ enum ScanCategory : int32_t {
     CatFolder = 3,
     CatCookie = 4,
     CatDriveScan = 5,   // phase-done of the drive walk only
-    CatProcess = 6,     // understood by receivers, produced by no worker
+    CatProcess = 6,     // the memory worker: running processes
     CatFolderScan = 7,  // phase-done of the folder walk only
 };
 

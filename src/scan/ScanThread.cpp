@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "scan/CookieScan.h"
 #include "scan/FileScan.h"
+#include "scan/ProcessScan.h"
 #include "scan/RegistryScan.h"
 #include "scan/ScanMessages.h"
 #include "scan/TreeScan.h"
@@ -13,6 +14,7 @@ const ThreadMessageEntry<CScanThread> CScanThread::kMessages[] = {
     {UM_SCAN_REGISTRY, &CScanThread::OnScanRegistry},
     {UM_SCAN_DRIVES, &CScanThread::OnScanDrives},
     {UM_SCAN_FOLDER, &CScanThread::OnScanFolder},
+    {UM_SCAN_MEMORY, &CScanThread::OnScanMemory},
 };
 
 void RemoveSystemDrive(std::string& driveList) { platform::ReplaceAll(driveList, SystemDriveRoot() + " ", ""); }
@@ -22,7 +24,8 @@ CScanThread::CScanThread()
       cookieWorker(std::make_unique<CScanWorker>(&CookieScanRoutine)),
       fileWorker(std::make_unique<CScanWorker>(&FileScanRoutine)),
       folderWorker(std::make_unique<CPathScanWorker>(&FolderScanRoutine)),
-      driveWorker(std::make_unique<CPathScanWorker>(&DriveScanRoutine)) {}
+      driveWorker(std::make_unique<CPathScanWorker>(&DriveScanRoutine)),
+      memoryWorker(std::make_unique<CScanWorker>(&MemoryScanRoutine)) {}
 
 CScanThread::~CScanThread() {
     // The handlers use the workers: the thread ends first. Its handlers wait
@@ -45,8 +48,9 @@ bool CScanThread::CurrentOwner(ScanOwner& owner) const {
     return true;
 }
 
-std::array<CScanWorker*, 5> CScanThread::WorkersInOrder() const {
-    return {registryWorker.get(), cookieWorker.get(), fileWorker.get(), folderWorker.get(), driveWorker.get()};
+std::array<CScanWorker*, 6> CScanThread::WorkersInOrder() const {
+    return {registryWorker.get(), cookieWorker.get(), fileWorker.get(),
+            folderWorker.get(),   driveWorker.get(),  memoryWorker.get()};
 }
 
 bool CScanThread::IsScanning() const {
@@ -90,6 +94,7 @@ bool CScanThread::EndWorkers() {
     allEnded = EndWorker(fileWorker, start, kShutdownWaitMs) && allEnded;
     allEnded = EndWorker(folderWorker, start, kShutdownWaitMs) && allEnded;
     allEnded = EndWorker(driveWorker, start, kShutdownWaitMs) && allEnded;
+    allEnded = EndWorker(memoryWorker, start, kShutdownWaitMs) && allEnded;
     return allEnded;
 }
 
@@ -131,4 +136,12 @@ void CScanThread::OnScanFolder(WPARAM, LPARAM) {
     ScanOwner owner;
     if (!CurrentOwner(owner) || !folderWorker) return;
     folderWorker->Start({owner.threats, owner.receiver, owner.lastFolder != nullptr ? *owner.lastFolder : ""});
+}
+
+// ---- the memory phase ----------------------------------------------------------------------
+
+void CScanThread::OnScanMemory(WPARAM, LPARAM) {
+    ScanOwner owner;
+    if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanMemory || !memoryWorker) return;
+    memoryWorker->Start({owner.threats, owner.receiver, {}});
 }

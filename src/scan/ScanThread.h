@@ -38,7 +38,7 @@ public:
     // owner's thread before posting the first request.
     void SetOwner(const ScanOwner& owner);
 
-    // True when any worker runs (registry, cookie, file, folder, drive).
+    // True when any worker runs (registry, cookie, file, folder, drive, memory).
     bool IsScanning() const;
 
     // Stops every running worker without waiting for it, then posts
@@ -58,6 +58,7 @@ public:
     CScanWorker& FileWorker() { return *fileWorker; }
     CPathScanWorker& FolderWorker() { return *folderWorker; }
     CPathScanWorker& DriveWorker() { return *driveWorker; }
+    CScanWorker& MemoryWorker() { return *memoryWorker; }
 
 private:
     bool OnThreadMessage(const MSG& msg) override;
@@ -66,13 +67,14 @@ private:
     void OnScanRegistry(WPARAM, LPARAM);
     void OnScanDrives(WPARAM, LPARAM);
     void OnScanFolder(WPARAM, LPARAM);
+    void OnScanMemory(WPARAM, LPARAM);
 
     // A copy of the owner, or false when none is set.
     bool CurrentOwner(ScanOwner& owner) const;
     // Ends the workers; true when all have ended. Leaves those that have not.
     bool EndWorkers();
-    // Registry, cookie, file, folder, drive worker; null for one let go of.
-    std::array<CScanWorker*, 5> WorkersInOrder() const;
+    // Registry, cookie, file, folder, drive, memory worker; null for one let go of.
+    std::array<CScanWorker*, 6> WorkersInOrder() const;
 
     static const ThreadMessageEntry<CScanThread> kMessages[];
 
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<CScanWorker> fileWorker;
     std::unique_ptr<CPathScanWorker> folderWorker;
     std::unique_ptr<CPathScanWorker> driveWorker;
+    std::unique_ptr<CScanWorker> memoryWorker;
 
     mutable std::mutex ownerLock_;
     ScanOwner owner_;

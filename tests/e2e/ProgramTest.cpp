@@ -17,6 +17,7 @@
 #include "resource.h"
 #include "settings/Product.h"
 #include "settings/SettingsStore.h"
+#include "support/PlantedProcess.h"
 #include "support/Scratch.h"
 
 using testing_support::ScratchFolder;
@@ -176,6 +177,19 @@ bool SlowScanRunning(HWND main) {
     return std::string(text).find("Vorlund E2E Absent") != std::string::npos;
 }
 
+// Every action log in `folder`, one after another.
+std::string ReadLogs(const std::string& folder) {
+    std::string log;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((folder + "\\*.log").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return log;
+    do {
+        log += testing_support::ReadFileBytes(folder + "\\" + data.cFileName);
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return log;
+}
+
 bool KeyExists(const char* path) {
     HKEY key;
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -232,14 +246,8 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     std::string text;
     EXPECT_FALSE(runKey.Read("VorlundE2EPestRun", text));
     EXPECT_TRUE(runKey.Read("Neighbour", text));
-    std::string log;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((scratch / "log\\*.log").c_str(), &data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
-    do {
-        log += testing_support::ReadFileBytes(scratch / ("log\\" + std::string(data.cFileName)));
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
+    const std::string log = ReadLogs(scratch / "log");
+    ASSERT_FALSE(log.empty());
     for (const char* type : {"[TYPE:FILE]", "[TYPE:DIRECTORY]", "[TYPE:COOKIE]", "[TYPE:REGKEY]"}) {
         EXPECT_NE(log.find(type), std::string::npos) << type;
     }
@@ -266,7 +274,7 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     EXPECT_FALSE(settings.Get("lastscanresult", count));  // no scan at start
     program.Click(IDC_SCAN_NOW);
     ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
-    EXPECT_EQ(count, "1");  // Scan Now starts with the registry; fixed file places belong to the start-up scan
+    EXPECT_EQ(count, "2");  // the file at its known place and the key
     EXPECT_TRUE(KeyExists(kPestKey));  // nothing is removed unless asked
 
     // Backup... through the real save dialog: the archive holds the key's export.
@@ -293,6 +301,40 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     program.Click(IDC_BACK);
     program.Click(IDC_DELETE);  // start mode: nothing happens
     EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1500));
+}
+
+TEST(Program, ScanNowFindsARunningPestWithItsFilesAndDeleteEndsAndRemovesThem) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    const std::string library = scratch.WriteFile("pest\\vorlund-e2e-pest.dll", "pest");
+    testing_support::PlantedProcess pest(scratch / "pest\\vorlund-e2e-proc.exe");
+    ASSERT_TRUE(pest.Started());
+    std::string doc = "<NA><SW NAME=\"E2E Running Pest\"><FILES>"
+                      "<FILE NAME=\"vorlund-e2e-proc.exe\" PATH=\"" + scratch / "pest" + "\"/>"
+                      "<FILE NAME=\"vorlund-e2e-pest.dll\" PATH=\"" + scratch / "pest" + "\"/>"
+                      "</FILES></SW></NA>";
+    ScrambleBytes(doc);
+    settings.Set("db", scratch.WriteFile("running.db", doc));
+    settings.Set("log", scratch / "log");
+    settings.Set("cloes", "true");
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    program.Click(IDC_SCAN_NOW);  // with the ticks a new user starts with
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 120000));
+    EXPECT_EQ(count, "3");  // the running program, and both files at their place
+    EXPECT_FALSE(pest.Ended());  // nothing is removed unless asked
+
+    program.Click(IDC_DELETE);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    EXPECT_TRUE(pest.Ended());
+    EXPECT_EQ(::GetFileAttributesA(pest.Path().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesA(library.c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string log = ReadLogs(scratch / "log");
+    EXPECT_EQ(log.find("[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), 0u) << log;
+    EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("DELETE FAILED"), std::string::npos) << log;
 }
 
 TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
@@ -328,15 +370,14 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
 
 namespace {
 
-// A database whose registry phase takes a while (50 ms an item), so that
-// commands can be given while the scan runs.
+// A database whose look-up of files at their places takes a while (50 ms an
+// item), so that commands can be given while the scan runs.
 std::string WriteSlowDatabase(const ScratchFolder& folder) {
-    std::string doc = "<NA><SW NAME=\"Slow Pest\"><REGISTRY><KEYS>";
+    std::string doc = "<NA><SW NAME=\"Slow Pest\"><FILES>";
     for (int i = 0; i < 1500; ++i) {
-        doc += "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" VALUE=\"Vorlund E2E Absent " + std::to_string(i) +
-               "\"/>";
+        doc += "<FILE NAME=\"Vorlund E2E Absent " + std::to_string(i) + "\" PATH=\"" + folder / "absent" + "\"/>";
     }
-    doc += "</KEYS></REGISTRY></SW></NA>";
+    doc += "</FILES></SW></NA>";
     ScrambleBytes(doc);
     return folder.WriteFile("slow.db", doc);
 }

@@ -87,6 +87,7 @@ TEST(BackupArchive, PacksCopiesAndTheManifestUnderBareNames) {
     host.Add("Folder", scratch / "pest", true, "Pest One");
     host.Add("File", file, false);  // not checked: not saved
     host.Add("Cookie", cookie, true, "Pest Two");
+    host.Add("Process", scratch.WriteFile("loose\\pest.exe", "program"), true, "Pest Three");  // nothing to copy
     host.savePath = scratch / "save";
     BackupCheckedItems(host);
 
@@ -95,6 +96,7 @@ TEST(BackupArchive, PacksCopiesAndTheManifestUnderBareNames) {
     EXPECT_EQ(host.Status(0), "Backup");
     EXPECT_EQ(host.Status(1), "high risk");
     EXPECT_EQ(host.Status(2), "Backup");
+    EXPECT_EQ(host.Status(3), "Backup");
 
     const auto members = ReadArchive(archive);
     ASSERT_EQ(members.size(), 4u);

@@ -2,14 +2,18 @@
 
 #include <windows.h>
 
+#include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "results/ActionLog.h"
 #include "results/FolderTools.h"
+#include "results/ProcessTools.h"
 #include "results/Removal.h"
 #include "results/ResultsTestHost.h"
 #include "settings/SettingsStore.h"
+#include "support/PlantedProcess.h"
 #include "support/Scratch.h"
 
+using testing_support::PlantedProcess;
 using testing_support::ScratchFolder;
 using testing_support::ScratchRegistryKey;
 
@@ -128,7 +132,8 @@ TEST(RemovalOfRows, RemovesEachCategoryAndLogsEachAction) {
         "[TYPE:REGKEY]\r\n[ACTION:DELETED]\r\n[VALUE:" + value + "]\r\n"
         "[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + file + "]\r\n"
         "[TYPE:DIRECTORY]\r\n[ACTION:DELETED]\r\n[VALUE:" + folder + "]\r\n"
-        "[TYPE:COOKIE]\r\n[ACTION:DELETED]\r\n[VALUE:" + cookie + "]\r\n";
+        "[TYPE:COOKIE]\r\n[ACTION:DELETED]\r\n[VALUE:" + cookie + "]\r\n"
+        "[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:C:\\whatever.exe]\r\n";  // nothing runs it
     // Records of different seconds go to different files, named by the second.
     EXPECT_EQ(AllLogBytes(scratch / "log").size(), expected.size());
     const auto files = FilesIn(scratch / "log");
@@ -245,6 +250,81 @@ TEST(RemovalOfRows, EndsTheRunningProgramBeforeDeletingIt) {
     EXPECT_EQ(host.Status(0), "Deleted");
     EXPECT_FALSE(PathExists(exe));
     EXPECT_FALSE(PathExists(scratch / "log"));  // no log when the settings say so
+}
+
+TEST(ProcessRemoval, EndsEveryProcessOfTheImageAndLeavesItsFile) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    PlantedProcess first(scratch / "zq-removal-pest.exe");
+    ASSERT_TRUE(first.Started());
+    // A second copy of the same program, started from the same file.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION second{};
+    std::string command = "\"" + first.Path() + "\"";
+    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &second));
+    ::CloseHandle(second.hThread);
+    testing_support::MakeFolders(scratch / "other");
+    PlantedProcess namesake(scratch / "other\\zq-removal-pest.exe");  // same name, other folder
+    ASSERT_TRUE(namesake.Started());
+
+    TestResultsHost host;
+    host.Add("Process", first.Path());
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_TRUE(first.Ended());  // ended before removal returned
+    EXPECT_EQ(::WaitForSingleObject(second.hProcess, 0), WAIT_OBJECT_0);
+    ::CloseHandle(second.hProcess);
+    EXPECT_FALSE(namesake.Ended(200));
+    EXPECT_FALSE(IsProcessRunning(first.Path()));
+    EXPECT_EQ(host.Status(0), "Deleted");
+    EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
+    EXPECT_TRUE(PathExists(first.Path())) << "a process row ends the program; its file is a row of its own";
+    EXPECT_EQ(AllLogBytes(scratch / "log"), "[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:" + first.Path() + "]\r\n");
+}
+
+TEST(ProcessRemoval, NeverEndsTheProgramItselfNorTheSystemsProcesses) {
+    char windows[MAX_PATH];
+    ::GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string w = windows;
+    ScratchFolder scratch;
+    struct Case {
+        std::string imagePath;
+        bool isProtected;
+    };
+    const Case cases[] = {
+        {platform::GetModuleFolder(true), true},
+        {w + "\\system32\\services.exe", true},
+        {w + "\\System32\\SVCHOST.EXE", true},
+        {w + "\\explorer.exe", true},
+        {w + "\\system32\\csrss.exe", true},
+        {w + "\\system32\\lsass.exe", true},
+        {w + "\\system32\\zq-pest.exe", false},  // a pest may hide in the Windows folder
+        {scratch / "svchost.exe", false},       // a system name elsewhere is no system process
+        {w + "x\\services.exe", false},          // a folder whose name only begins like it
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsProtectedProcess(c.imagePath), c.isProtected) << c.imagePath;
+
+    // Removal refuses the running ones: a process row for each of them fails.
+    TestSettings settings(scratch / "log");
+    TestResultsHost host;
+    std::vector<std::string> refused = {platform::GetModuleFolder(true)};
+    for (const platform::RunningProcess& process : platform::RunningProcesses()) {
+        if (IsProtectedProcess(process.imagePath) && process.imagePath != refused[0]) refused.push_back(process.imagePath);
+    }
+    ASSERT_GE(refused.size(), 2u) << "the system runs services of its own";
+    for (const std::string& path : refused) host.Add("Process", path, true, "Crafted");
+    RemoveCheckedItems(host, settings.store);
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(host.Status(i), "Operation Failed") << refused[i];
+        EXPECT_FALSE(TerminateProcessByPath(refused[i])) << "nor before deleting their file: " << refused[i];
+        EXPECT_TRUE(IsProcessRunning(refused[i])) << refused[i];
+    }
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSomeFailed});
+    EXPECT_NE(AllLogBytes(scratch / "log").find("[TYPE:PROCESS]\r\n[ACTION:DELETE FAILED]\r\n[VALUE:" +
+                                                refused[0] + "]\r\n"),
+              std::string::npos);
 }
 
 TEST(RemovalOfRows, UnregistersALibraryAndDeletesItAtOnce) {

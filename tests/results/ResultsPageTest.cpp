@@ -285,7 +285,6 @@ TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
     const Case cases[] = {
         {CatRegKey, "RegKey Scan Completed!"},
         {CatFile, "File Scan Completed!"},
-        {CatProcess, "Process Scan Completed!"},
     };
     for (const Case& c : cases) {
         rig.Post(EventPhaseDone, c.category);
@@ -293,6 +292,13 @@ TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
         EXPECT_EQ(rig.page->LineText(IDC_PROGRESS_LINE), c.status);
     }
     EXPECT_FALSE(rig.thread.IsScanning());
+    EXPECT_EQ(rig.owner.count, 0);
+
+    // The end of the memory phase starts the file phase.
+    rig.Post(EventPhaseDone, CatProcess);
+    ASSERT_TRUE(rig.Handled());
+    EXPECT_EQ(rig.page->LineText(IDC_PROGRESS_LINE), "Process Scan Completed!");
+    EXPECT_TRUE(PumpUntil([&] { return rig.thread.FileWorker().IsRunning(); }, 5000));
     EXPECT_EQ(rig.owner.count, 0);
 }
 

@@ -124,6 +124,7 @@ TEST(StartRequest, IsIgnoredWithoutOwnerOrWhenItsChoiceIsOff) {
         {"registry off", true, UM_SCAN_REGISTRY},
         {"cookies off", true, UM_SCAN_COOKIES},
         {"drives off", true, UM_SCAN_DRIVES},
+        {"memory off", true, UM_SCAN_MEMORY},
     };
     for (const Case& c : cases) {
         ScanRig rig;

@@ -122,11 +122,11 @@ void ScanRig::Own() { thread.SetOwner({recorder.Window(), &list, &choices, &last
 
 void ScanRig::Post(unsigned message) const { ::PostThreadMessageA(thread.ThreadId(), message, 0, 0); }
 
-bool ScanRig::RunChained(unsigned first) {
+bool ScanRig::RunChained(unsigned first, DWORD timeoutMs) {
     recorder.Chain(thread, choices);
     Own();
     Post(first);
-    return PumpUntil([&] { return recorder.chainFinished && !thread.IsScanning(); });
+    return PumpUntil([&] { return recorder.chainFinished && !thread.IsScanning(); }, timeoutMs);
 }
 
 }  // namespace scan_test

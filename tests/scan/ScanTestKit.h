@@ -80,7 +80,7 @@ struct ScanRig {
     // Posts a start request to the scan thread.
     void Post(unsigned message) const;
     // Runs a chained scan from `first` to its end; false when it did not end in time.
-    bool RunChained(unsigned first);
+    bool RunChained(unsigned first, DWORD timeoutMs = 20000);
 
     CThreatList list;
     ScanChoices choices;

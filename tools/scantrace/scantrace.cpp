@@ -2,13 +2,13 @@
 // receiver of the scan events sees, for debugging the scan engine and for
 // checking it against hand-made scenarios.
 //
-//   scantrace DB FIRST [--registry 0|1] [--cookies 0|1] [--drives "D:\ end"] [--folder PATH]
+//   scantrace DB FIRST [--registry 0|1] [--cookies 0|1] [--memory 0|1] [--drives "D:\ end"] [--folder PATH]
 //
-// FIRST is the first request: files, registry, cookies, drives or folder. The
-// scan choices default to registry 1, cookies 1 and the drive list "end";
-// drives are scanned when the list holds a drive. --folder sets the folder
-// that the folder request walks. Phases are chained as the results page
-// chains them, until the scan is finished.
+// FIRST is the first request: memory, files, registry, cookies, drives or
+// folder. The scan choices default to registry 1, cookies 1, memory 1 and the
+// drive list "end"; drives are scanned when the list holds a drive. --folder
+// sets the folder that the folder request walks. Phases are chained as the
+// results page chains them, until the scan is finished.
 //
 // Output: one line per event, kind<TAB>category<TAB>threatName<TAB>
 // displayValue<TAB>regMain<TAB>regSub<TAB>regName; "status<TAB>TEXT" for every
@@ -81,14 +81,14 @@ struct FirstRequest {
     unsigned message;
 };
 const FirstRequest kFirstRequests[] = {
-    {"files", UM_SCAN_FILES},   {"registry", UM_SCAN_REGISTRY}, {"cookies", UM_SCAN_COOKIES},
-    {"drives", UM_SCAN_DRIVES}, {"folder", UM_SCAN_FOLDER},
+    {"memory", UM_SCAN_MEMORY}, {"files", UM_SCAN_FILES},   {"registry", UM_SCAN_REGISTRY},
+    {"cookies", UM_SCAN_COOKIES}, {"drives", UM_SCAN_DRIVES}, {"folder", UM_SCAN_FOLDER},
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: scantrace DB files|registry|cookies|drives|folder [--registry 0|1] [--cookies 0|1]\n"
-                 "                 [--drives \"D:\\ end\"] [--folder PATH]\n");
+                 "usage: scantrace DB memory|files|registry|cookies|drives|folder [--registry 0|1] [--cookies 0|1]\n"
+                 "                 [--memory 0|1] [--drives \"D:\\ end\"] [--folder PATH]\n");
     return 3;
 }
 
@@ -97,6 +97,7 @@ bool RequestRuns(unsigned message, const ScanChoices& choices) {
     if (message == UM_SCAN_REGISTRY) return choices.scanRegistry != 0;
     if (message == UM_SCAN_COOKIES) return choices.scanCookies != 0;
     if (message == UM_SCAN_DRIVES) return choices.scanDrives != 0;
+    if (message == UM_SCAN_MEMORY) return choices.scanMemory != 0;
     return true;
 }
 
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
         const std::string value = argv[i + 1];
         if (option == "--registry") choices.scanRegistry = value == "1" ? 1 : 0;
         else if (option == "--cookies") choices.scanCookies = value == "1" ? 1 : 0;
+        else if (option == "--memory") choices.scanMemory = value == "1" ? 1 : 0;
         else if (option == "--drives") choices.driveList = value;
         else if (option == "--folder") lastFolder = value;
         else return Usage();

@@ -1,0 +1,43 @@
+#include "scan/ProcessScan.h"
+
+#include "database/ThreatList.h"
+#include "platform/Processes.h"
+#include "scan/DirectoryWalk.h"
+#include "scan/ScanWorker.h"
+
+namespace {
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
+bool ProcessMatchesFileItem(const std::string& imagePath, const std::string& itemPath, const std::string& itemName) {
+    if (IsBlank(itemName)) return false;
+    if (itemPath.empty()) return PathMatches(imagePath, itemName);
+    return PathMatches(imagePath, itemPath + "\\" + itemName);
+}
+
+CThreatRecord* FirstThreatOfProcess(const CThreatList& threats, const std::string& imagePath) {
+    for (const auto& record : threats.records) {
+        for (const auto& item : record->files) {
+            if (ProcessMatchesFileItem(imagePath, item->path, item->name)) return record.get();
+        }
+    }
+    return nullptr;
+}
+
+void MemoryScanRoutine(CScanWorker& worker) {
+    if (worker.threats == nullptr) return;
+    for (const platform::RunningProcess& process : platform::RunningProcesses()) {
+        if (worker.ShouldStop()) return;
+        if (process.imagePath.empty()) continue;  // a process that may not be asked is passed over
+        if (!worker.Report(CScanEvent(EventProgress, CatProcess, std::string(), process.imagePath))) return;
+        CThreatRecord* threat = FirstThreatOfProcess(*worker.threats, process.imagePath);
+        if (threat == nullptr) continue;
+        threat->status = "Found";
+        if (!worker.Report(CScanEvent(EventFinding, CatProcess, threat->name, process.imagePath))) return;
+    }
+    if (worker.ShouldStop()) return;
+    worker.FinishRun();
+    worker.Report(CScanEvent(EventPhaseDone, CatProcess));
+}

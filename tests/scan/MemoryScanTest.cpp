@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/Registry.h"
+#include "scan/FileScan.h"
+#include "scan/ProcessScan.h"
+#include "scan/ScanChain.h"
+#include "scan/ScanMessages.h"
+#include "scan/ScanTestKit.h"
+#include "support/PlantedProcess.h"
+#include "support/Scratch.h"
+
+namespace {
+
+using scan_test::PumpUntil;
+using scan_test::ScanRig;
+using testing_support::PlantedProcess;
+using testing_support::ScratchFolder;
+
+std::size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::size_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+// One <SW> record with one file item.
+std::string Threat(const std::string& name, const std::string& itemName, const std::string& itemPath) {
+    return "<SW NAME=\"" + name + "\"><FILES><FILE NAME=\"" + itemName + "\" PATH=\"" + itemPath +
+           "\"/></FILES></SW>";
+}
+
+// Runs the memory phase alone (no chaining) and waits for its end.
+bool RunMemoryPhase(ScanRig& rig) {
+    rig.choices.scanMemory = 1;
+    rig.Own();
+    rig.Post(UM_SCAN_MEMORY);
+    return PumpUntil([&] { return rig.recorder.phaseDone == 1 && !rig.thread.IsScanning(); });
+}
+
+TEST(ProcessMatching, FollowsTheWalkRuleAndIgnoresBlankNames) {
+    struct Case {
+        const char* image;
+        const char* itemPath;
+        const char* itemName;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"C:\\Tools\\pest.exe", "C:\\Tools", "pest.exe", true},
+        {"C:\\TOOLS\\PEST.EXE", "C:\\Tools", "pest.exe", true},          // equal without regard to case
+        {"C:\\Tools\\pest.exe.bak", "C:\\Tools", "pest.exe", true},      // contains it with the exact case
+        {"C:\\TOOLS\\PEST.EXE.BAK", "C:\\Tools", "pest.exe", false},     // contains it in another case only
+        {"C:\\Other\\pest.exe", "C:\\Tools", "pest.exe", false},
+        {"C:\\x\\pest.exe", "", "pest.exe", true},                       // no path: by name, as the drive search
+        {"C:\\x\\apest.exe", "", "pest.exe", true},
+        {"C:\\x\\PEST.EXE", "", "pest.exe", false},
+        {"pest.exe", "", "PEST.EXE", true},
+        {"C:\\x\\pest.exe", "", "", false},                              // an empty name matches nothing
+        {"C:\\x\\pest.exe", "", "   ", false},                           // nor does a blank one
+        {"C:\\x\\pest.exe", "C:\\x", "", false},
+        {"C:\\x\\ \\pest.exe", "C:\\x", " ", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProcessMatchesFileItem(c.image, c.itemPath, c.itemName), c.matches)
+            << c.image << " | " << c.itemPath << " | '" << c.itemName << "'";
+    }
+}
+
+TEST(MemoryWorker, ReportsARunningPestOnceForTheFirstMatchingThreat) {
+    ScratchFolder scratch;
+    PlantedProcess pest(scratch / "zq-memory-pest.exe");
+    ASSERT_TRUE(pest.Started());
+    const std::string self = platform::GetModuleFolder(true);
+
+    // The same program named with its path and by name alone, in both orders;
+    // blank names come first and must match nothing.
+    const std::string blanks = Threat("Empty", "", "") + Threat("Blank", "  ", "");
+    struct Case {
+        std::string threats;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {blanks + Threat("ByPath", "zq-memory-pest.exe", scratch.Path()) + Threat("ByName", "zq-memory-pest.exe", ""),
+         "ByPath"},
+        {blanks + Threat("ByName", "zq-memory-pest.exe", "") + Threat("ByPath", "zq-memory-pest.exe", scratch.Path()),
+         "ByName"},
+    };
+    for (const Case& c : cases) {
+        ScanRig rig;
+        ASSERT_TRUE(scan_test::LoadList("<NA>" + c.threats + "</NA>", rig.list));
+        ASSERT_TRUE(RunMemoryPhase(rig)) << c.expected;
+
+        const std::vector<std::string>& lines = rig.recorder.lines;
+        const std::size_t progress = IndexOf(lines, "Progress Process||" + pest.Path());
+        ASSERT_LT(progress + 1, lines.size()) << "the pest's image path is shown while it is examined";
+        EXPECT_EQ(lines[progress + 1], std::string("Finding Process|") + c.expected + "|" + pest.Path());
+        const auto findings = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("Finding ", 0) == 0;
+        });
+        EXPECT_EQ(findings, 1) << "one finding for the one process, whatever else matches it";
+        EXPECT_EQ(CountOf(lines, "Progress Process||" + self), 1u) << "every readable process is examined";
+        EXPECT_EQ(CountOf(lines, "Progress Process||"), 0u) << "a process without a readable path is passed over";
+        EXPECT_EQ(lines.back(), "PhaseDone Process||");
+        for (const auto& record : rig.list.records) {
+            EXPECT_EQ(record->status, record->name == c.expected ? "Found" : "Not scanned") << record->name;
+        }
+    }
+}
+
+TEST(MemoryWorker, StopEndsThePhaseWithoutItsEnd) {
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList("<NA/>", rig.list));
+    rig.choices.scanMemory = 1;
+    rig.recorder.Chain(rig.thread, rig.choices);
+    rig.Own();
+    rig.recorder.Hold();
+    rig.Post(UM_SCAN_MEMORY);
+    ASSERT_TRUE(PumpUntil([&] { return rig.recorder.held.size() == 1; }));
+    EXPECT_TRUE(rig.thread.IsScanning());
+
+    rig.thread.StopScan();
+    EXPECT_FALSE(rig.thread.IsScanning());
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.MemoryWorker().HasThread(); }));
+    rig.recorder.Resume();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(rig.recorder.lines.size(), 1u);
+    EXPECT_EQ(rig.recorder.phaseDone, 0);
+    EXPECT_EQ(rig.recorder.finishedMessages, 1);
+}
+
+// The chain of a scan of the machine with the tree's ticks as they are at
+// start (memory, registry, cookies): every phase runs, processes first, and a
+// file at its known place is reported.
+TEST(ScanOfTheMachine, WithTheStartTicksRunsEveryPhaseAndFindsFilesAtTheirPlaces) {
+    ScratchFolder scratch;
+    scratch.WriteFile("pest\\zq-chain-pest.dll", "x");
+    PlantedProcess pest(scratch / "zq-chain-pest.exe");
+    ASSERT_TRUE(pest.Started());
+
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList("<NA><SW NAME=\"Chain Pest\"><FILES>"
+                                    "<FILE NAME=\"zq-chain-pest.exe\" PATH=\"\"/>"
+                                    "<FILE NAME=\"zq-chain-pest.dll\" PATH=\"" + scratch / "pest" + "\"/>"
+                                    "</FILES></SW></NA>",
+                                    rig.list));
+    rig.choices.scanMemory = 1;
+    rig.choices.scanRegistry = 1;
+    rig.choices.scanCookies = 1;
+    ASSERT_TRUE(rig.RunChained(FirstPhase(rig.choices), 120000));
+
+    EXPECT_EQ(rig.recorder.statusTexts,
+              (std::vector<std::string>{"Process Scan Completed!", "File Scan Completed!", "Scan Completed!",
+                                        "RegKey Scan Completed!", "Scan Completed!", "Scan Completed!"}));
+    const std::vector<std::string>& lines = rig.recorder.lines;
+    const std::size_t process = IndexOf(lines, "Finding Process|Chain Pest|" + pest.Path());
+    const std::size_t file = IndexOf(lines, "Finding File|Chain Pest|" + scratch / "pest\\zq-chain-pest.dll");
+    EXPECT_LT(process, file);
+    EXPECT_LT(file, lines.size());
+    // The system-drive search reports the running program's file by its name too.
+    EXPECT_LT(IndexOf(lines, "Finding File|Chain Pest|" + pest.Path()), lines.size());
+}
+
+}  // namespace
