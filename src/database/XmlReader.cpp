@@ -35,7 +35,7 @@ constexpr Entity kEntities[] = {
 // ---- tokens ---------------------------------------------------------------------
 
 int32_t CXmlReader::SearchChar(int32_t from, char wanted) const {
-    if (!platform::CodePageHasLeadBytes()) {
+    if (singleByte_) {
         // Every byte is a character of its own: a plain byte search is exact.
         if (static_cast<std::size_t>(from) >= document_.size()) return -1;
         const char* const text = document_.data();
@@ -66,7 +66,7 @@ bool CXmlReader::SearchToken(TokenSpan& token) const {
         token.quoted = true;
     } else {
         token.left = pos;
-        if (platform::CodePageHasLeadBytes()) {
+        if (!singleByte_) {
             while (pos < end && ClassOf(text[pos]) == kOther) {
                 pos = static_cast<int32_t>(platform::NextCharPos(document_, static_cast<std::size_t>(pos)));
             }
@@ -447,6 +447,15 @@ std::string CXmlReader::DecodeText(int first, int last) const {
             continue;
         }
         // Everything up to the next "&" (or past `last`) is copied as it stands.
+        if (singleByte_) {
+            const char* const from = text.data() + pos;
+            const char* const to = text.data() + last + 1;
+            const char* const amp = bytescan::Find(from, to, '&');
+            out.append(from, amp ? amp : to);
+            if (!amp) break;
+            pos = static_cast<int>(amp - text.data());
+            continue;
+        }
         std::size_t stop = platform::FindChar(text.substr(0, static_cast<std::size_t>(last) + 1), '&',
                                               static_cast<std::size_t>(pos));
         if (stop == platform::npos) {

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Text.h"
+
 // One element of the index. Offsets are byte offsets into the document.
 struct ElementRange {
     int32_t openBegin = 0;    // "<" that starts the start tag
@@ -124,4 +126,7 @@ private:
     int current_ = 0;
     int currentChild_ = 0;
     int nextFree_ = 1;
+    // The ANSI code page has no double-byte characters: byte steps are
+    // character steps.
+    bool singleByte_ = !platform::CodePageHasLeadBytes();
 };
