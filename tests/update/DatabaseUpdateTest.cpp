@@ -324,6 +324,7 @@ TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
     };
     const Case cases[] = {
         {"silent update page", "/update/update.htm silent\n", {kUpdateNoConnectionText}},
+        {"update page stops halfway", "/update/update.htm stall\n", {kUpdateNoConnectionText}},
         {"download stops halfway", "/db/new-pests.db stall\n", {kUpdateDownloadingText, kUpdateDownloadFailedText}},
         {"silent download", "/db/new-pests.db silent\n", {kUpdateDownloadingText, kUpdateDownloadFailedText}},
     };
