@@ -84,13 +84,23 @@ private:
         if (path.find(placeholder) != std::string::npos) platform::ReplaceAll(path, placeholder, folder);
     }
 
-    // Whether Apply may replace in one walk: single-byte text, and no folder
-    // text that would bring in a placeholder for a later replacement.
+    // Whether Apply may replace in one walk. The placeholders never overlap
+    // one another in a path, so the one walk finds the same occurrences; it
+    // gives the same text as long as no replacement can bring in a
+    // placeholder for a later one: no folder text holds a placeholder, lies
+    // inside one, ends with the start of one or starts with the end of one.
+    // Double-byte text is left to the replacements one after the other.
     bool OnePassIsExact() const {
         if (platform::CodePageHasLeadBytes()) return false;
         for (const std::string* folder : {&programFiles, &windows, &system16, &system32}) {
-            for (const char* name : {"PFDir", "WinDir", "SysDir", "Sys32Dir"}) {
-                if (folder->find(name) != std::string::npos) return false;
+            const std::string_view text(*folder);
+            for (const std::string_view name : {"PFDir", "WinDir", "SysDir", "Sys32Dir"}) {
+                if (text.find(name) != std::string_view::npos || name.find(text) != std::string_view::npos) {
+                    return false;
+                }
+                for (std::size_t cut = 1; cut < name.size(); ++cut) {
+                    if (text.ends_with(name.substr(0, cut)) || text.starts_with(name.substr(cut))) return false;
+                }
             }
         }
         return true;
