@@ -278,10 +278,20 @@ void CMainWindow::ShowSettingsPage(bool show) {
 // ---- messages ---------------------------------------------------------------------------
 
 LRESULT CMainWindow::OnScanFinished(WPARAM, LPARAM) {
+    // Inside a removal or backup (their message boxes and dialogs pump
+    // messages) the end of the scan waits until that command is done.
+    if (removalOrBackupRunning_) {
+        scanFinishedWaiting_ = true;
+        return 0;
+    }
+    FinishScan();
+    return 0;
+}
+
+void CMainWindow::FinishScan() {
     platform::RegWriteString(HKEY_CURRENT_USER, settings_.registryKey, "lastscanresult",
                              platform::Format("%d", resultsPage_->RowCount()));
-    if (settings_.removeAfterScan) RemoveCheckedItems(*this, settings_);
-    return 0;
+    if (settings_.removeAfterScan) RunRemovalOrBackup(&CMainWindow::RunRemoval);
 }
 
 LRESULT CMainWindow::OnSettingsClosed(WPARAM, LPARAM) {
@@ -377,9 +387,25 @@ void CMainWindow::OnScanFolder() {
     if (scanThread_) ::PostThreadMessageA(scanThread_->ThreadId(), UM_SCAN_FOLDER, 0, 0);
 }
 
-void CMainWindow::OnDelete() { RemoveCheckedItems(*this, settings_); }
+void CMainWindow::OnDelete() { RunRemovalOrBackup(&CMainWindow::RunRemoval); }
 
-void CMainWindow::OnBackup() { BackupCheckedItems(*this); }
+void CMainWindow::OnBackup() { RunRemovalOrBackup(&CMainWindow::RunBackup); }
+
+void CMainWindow::RunRemoval() { RemoveCheckedItems(*this, settings_); }
+
+void CMainWindow::RunBackup() { BackupCheckedItems(*this); }
+
+void CMainWindow::RunRemovalOrBackup(void (CMainWindow::*command)()) {
+    if (removalOrBackupRunning_) return;
+    removalOrBackupRunning_ = true;
+    (this->*command)();
+    removalOrBackupRunning_ = false;
+    // Not after the window has gone (Exit while a message box was open).
+    if (scanFinishedWaiting_ && Handle() != nullptr) {
+        scanFinishedWaiting_ = false;
+        FinishScan();
+    }
+}
 
 void CMainWindow::OnSettings() { ShowSettingsPage(true); }
 

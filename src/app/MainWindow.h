@@ -77,6 +77,16 @@ private:
     void OnAbout();
     void OnMinimize();
 
+    // Removal and backup never run inside each other: runs `command` unless
+    // one of them (with its dialogs and message boxes) is already running,
+    // then handles a scan end that arrived meanwhile.
+    void RunRemovalOrBackup(void (CMainWindow::*command)());
+    void RunRemoval();
+    void RunBackup();
+    // What the end of a scan does: the row count into the registry, then
+    // the removal when the settings ask for it.
+    void FinishScan();
+
     // The database check of the scan commands: true when the file is there.
     bool DatabaseFilePresent();
     // Stops the running scan; its queued events are shown but end nothing.
@@ -104,6 +114,10 @@ private:
     std::unique_ptr<CSettingsPage> settingsPage_;
     bool resultsMode_ = false;
     bool returnToResults_ = false;
+    // True while a removal or a backup runs (see RunRemovalOrBackup).
+    bool removalOrBackupRunning_ = false;
+    // A scan end that arrived while it ran, handled once it is done.
+    bool scanFinishedWaiting_ = false;
     std::string lastFolder_;
     WebPages pages_;
     platform::UniqueIcon icon_;

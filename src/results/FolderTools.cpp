@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <direct.h>
+#include <winioctl.h>
 
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
@@ -15,8 +17,39 @@ bool FolderExists(const std::string& path) {
 
 bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+namespace {
+
+// True when the reparse point at `path` is a link: its data can be read and
+// its tag says that it stands for another name (junctions and symbolic links
+// do). Some file systems show other things as reparse points without such
+// data; those are not links that may simply be removed.
+bool IsNameLink(const std::string& path) {
+    platform::UniqueFile handle(::CreateFileA(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) return false;
+    alignas(DWORD) BYTE data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+    DWORD size = 0;
+    if (!::DeviceIoControl(handle.Get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof(data), &size, nullptr) ||
+        size < sizeof(DWORD)) {
+        return false;
+    }
+    DWORD tag = 0;
+    std::memcpy(&tag, data, sizeof(tag));
+    return IsReparseTagNameSurrogate(tag);
+}
+
+}  // namespace
+
+bool RemoveFolderLink(const std::string& path) {
+    if (!IsLinkEntry(::GetFileAttributesA(path.c_str())) || !IsNameLink(path)) return false;
+    // On a folder link this removes the link; the target is not looked at.
+    return ::RemoveDirectoryA(path.c_str()) != FALSE;
+}
+
 bool DeleteFolder(const std::string& path) {
     if (!FolderExists(path)) return true;
+    if (IsLinkEntry(::GetFileAttributesA(path.c_str()))) return RemoveFolderLink(path);
     if (!DeleteFolderContents(path)) return false;
     ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     return ::RemoveDirectoryA(path.c_str()) != FALSE;
@@ -25,10 +58,13 @@ bool DeleteFolder(const std::string& path) {
 bool DeleteFolderContents(const std::string& path) {
     if (!FolderExists(path)) return false;
     bool ok = true;
-    ForEachEntry(path, [&](const std::string& name, bool isFolder) {
-        const std::string full = path + "\\" + name;
-        if (!isFolder) {
+    ForEachEntryData(path, [&](const WIN32_FIND_DATAA& entry) {
+        const std::string full = path + "\\" + entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            // A file, or a link to one: deleting it removes the link, not its target.
             ok = ::DeleteFileA(full.c_str()) != FALSE;
+        } else if (IsLinkEntry(entry)) {
+            ok = RemoveFolderLink(full);
         } else if (DeleteFolderContents(full)) {
             ok = ::RemoveDirectoryA(full.c_str()) != FALSE;
         }

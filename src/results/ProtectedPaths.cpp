@@ -86,3 +86,142 @@ bool IsProtectedFile(const std::string& path, const std::string& databasePath) {
     if (canonical == Canonical(platform::GetModuleFolder(true))) return true;
     return !databasePath.empty() && canonical == Canonical(databasePath);
 }
+
+// ---- registry keys --------------------------------------------------------------------
+
+namespace {
+
+using KeyPath = std::vector<std::string>;
+
+// Keys below a hive root (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, a user's
+// hive under HKEY_USERS, HKEY_CURRENT_CONFIG) that the system needs. Each key
+// here and every key above it is protected; keys below it are not.
+const char* const kProtectedHiveKeys[] = {
+    "Software\\Classes",
+    "Software\\Policies",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Policies",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\ShellServiceObjectDelayLoad",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellExecuteHooks",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify",
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+    "Software\\Microsoft\\Internet Explorer\\Main",
+    "Software\\Microsoft\\Internet Explorer\\Toolbar",
+    "Software\\Microsoft\\Internet Explorer\\Extensions",
+    "Software\\Microsoft\\Internet Explorer\\SearchScopes",
+    "Software\\Microsoft\\Internet Explorer\\MenuExt",
+    "Software\\Microsoft\\Active Setup\\Installed Components",
+    "SYSTEM\\CurrentControlSet\\Services",
+    "SYSTEM\\CurrentControlSet\\Control",
+    "SYSTEM\\Select",
+    "SYSTEM\\Setup",
+};
+
+// Keys of HKEY_CLASSES_ROOT (and so of every hive's Software\Classes) that
+// executable files, COM and the shell need; protected like the keys above.
+const char* const kProtectedClassKeys[] = {
+    "CLSID", "Interface", "TypeLib", "AppID", "*", "Directory", "Folder", "Drive", "AllFilesystemObjects",
+    ".exe", ".com", ".bat", ".cmd", ".pif", ".scr", ".lnk", ".msi", ".cpl", ".hta", ".vbs", ".js", ".wsf", ".reg",
+    "exefile\\shell\\open\\command", "comfile\\shell\\open\\command", "batfile\\shell\\open\\command",
+    "cmdfile\\shell\\open\\command", "piffile\\shell\\open\\command", "scrfile\\shell\\open\\command",
+    "htafile\\shell\\open\\command", "VBSFile\\shell\\open\\command", "JSFile\\shell\\open\\command",
+    "WSFFile\\shell\\open\\command", "regfile\\shell\\open\\command", "cplfile\\shell\\open\\command",
+    "lnkfile", "Msi.Package",
+};
+
+// The non-empty components of a key path ("a\\\\b\\" gives a, b).
+KeyPath Components(const std::string& path) {
+    KeyPath parts;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t slash = platform::FindChar(path, '\\', pos);
+        if (slash == platform::npos) slash = path.size();
+        if (slash > pos) parts.push_back(path.substr(pos, slash - pos));
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+// True when `key` is one of the table's keys or lies above one of them.
+template <std::size_t N>
+bool AtOrAbove(const KeyPath& key, const char* const (&table)[N]) {
+    for (const char* entry : table) {
+        const KeyPath protectedKey = Components(entry);
+        if (key.size() > protectedKey.size()) continue;
+        bool prefix = true;
+        for (std::size_t i = 0; i < key.size() && prefix; ++i) prefix = platform::EqualsNoCase(key[i], protectedKey[i]);
+        if (prefix) return true;
+    }
+    return false;
+}
+
+bool StartsWithDigits(const std::string& text, std::size_t from) {
+    if (text.size() <= from) return false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
+// A key below HKEY_CLASSES_ROOT (or a hive's Software\Classes).
+bool IsProtectedClassKey(KeyPath key) {
+    // The 32-bit view of a 64-bit system holds the same kinds of keys.
+    if (!key.empty() && platform::EqualsNoCase(key[0], "Wow6432Node")) {
+        if (key.size() == 1) return true;
+        key.erase(key.begin());
+    }
+    return key.empty() || AtOrAbove(key, kProtectedClassKeys);
+}
+
+// A key below the root of a hive (machine, current user, a user, current configuration).
+bool IsProtectedHiveKey(KeyPath key) {
+    if (key.size() < 2) return true;  // the root or a whole branch such as SOFTWARE
+    if (platform::EqualsNoCase(key[0], "Software") && platform::EqualsNoCase(key[1], "Wow6432Node")) {
+        if (key.size() == 2) return true;
+        key.erase(key.begin() + 1);
+    }
+    if (platform::EqualsNoCase(key[0], "Software") && platform::EqualsNoCase(key[1], "Classes")) {
+        return IsProtectedClassKey(KeyPath(key.begin() + 2, key.end()));
+    }
+    // Every numbered control set is what CurrentControlSet may stand for.
+    const std::string kControlSet = "ControlSet";
+    if (platform::EqualsNoCase(key[0], "SYSTEM") && key[1].size() > kControlSet.size() &&
+        platform::EqualsNoCase(key[1].substr(0, kControlSet.size()), kControlSet) &&
+        StartsWithDigits(key[1], kControlSet.size())) {
+        key[1] = "CurrentControlSet";
+    }
+    return AtOrAbove(key, kProtectedHiveKeys);
+}
+
+}  // namespace
+
+bool IsProtectedRegistryKey(const std::string& rootName, const std::string& keyPath) {
+    KeyPath key = Components(keyPath);
+    if (platform::EqualsNoCase(rootName, "HKEY_CLASSES_ROOT")) return IsProtectedClassKey(key);
+    if (platform::EqualsNoCase(rootName, "HKEY_LOCAL_MACHINE") || platform::EqualsNoCase(rootName, "HKEY_CURRENT_USER") ||
+        platform::EqualsNoCase(rootName, "HKEY_CURRENT_CONFIG")) {
+        return IsProtectedHiveKey(key);
+    }
+    if (platform::EqualsNoCase(rootName, "HKEY_USERS")) {
+        // Below HKEY_USERS each key is a user's hive; "<user>_Classes" is that user's classes.
+        if (key.size() < 2) return true;
+        const std::string hive = key[0];
+        key.erase(key.begin());
+        const std::string kClasses = "_Classes";
+        if (hive.size() > kClasses.size() &&
+            platform::EqualsNoCase(hive.substr(hive.size() - kClasses.size()), kClasses)) {
+            return IsProtectedClassKey(key);
+        }
+        return IsProtectedHiveKey(key);
+    }
+    return true;
+}

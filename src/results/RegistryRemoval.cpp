@@ -32,7 +32,7 @@ HKEY RootKeyFromName(const std::string& name) {
     for (const auto& entry : kRoots) {
         if (platform::EqualsNoCase(name, entry.name)) return entry.root;
     }
-    return HKEY_CURRENT_USER;
+    return nullptr;
 }
 
 LONG DeleteRegistryKeyTree(HKEY parent, const std::string& subkey) {
@@ -59,14 +59,14 @@ LONG DeleteRegistryValue(HKEY root, const std::string& keyPath, const std::strin
     return ::RegDeleteValueA(key.Get(), name.c_str());
 }
 
-bool IsDeletableKeyPath(const std::string& subkey) {
-    int components = 0;
-    std::size_t pos = 0;
-    while (pos <= subkey.size()) {
-        std::size_t slash = platform::FindChar(subkey, '\\', pos);
-        if (slash == platform::npos) slash = subkey.size();
-        if (slash > pos) ++components;
-        pos = slash + 1;
-    }
-    return components >= 2;
+bool RegistryKeyGone(HKEY root, const std::string& path) {
+    platform::UniqueRegKey key;
+    return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.Receive()) == ERROR_FILE_NOT_FOUND;
+}
+
+bool RegistryValueGone(HKEY root, const std::string& keyPath, const std::string& name) {
+    platform::UniqueRegKey key;
+    const LONG opened = ::RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.Receive());
+    if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+    return ::RegQueryValueExA(key.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Taking registry findings apart again and deleting them.
+// Deleting registry findings, and telling whether they are gone.
 
 #include <windows.h>
 
@@ -11,8 +11,9 @@
 // after the root.
 bool SplitRegistryPath(const std::string& path, std::string& root, std::string& keyPath, std::string& last);
 
-// The predefined root named `name` (case-insensitive); HKEY_CURRENT_USER for
-// any other text.
+// The predefined root named `name` (case-insensitive); null for any other
+// text, so that a row whose root is unknown is never acted on under a root
+// it was not found under.
 HKEY RootKeyFromName(const std::string& name);
 
 // Deletes `subkey` of `parent` with all of its subkeys, depth first.
@@ -22,6 +23,10 @@ LONG DeleteRegistryKeyTree(HKEY parent, const std::string& subkey);
 // Deletes value `name` of `root`\`keyPath`; returns the platform's error code.
 LONG DeleteRegistryValue(HKEY root, const std::string& keyPath, const std::string& name);
 
-// True when `subkey` names a key at least two levels below its root, so that
-// deleting it can't take a whole top-level branch (such as SOFTWARE) with it.
-bool IsDeletableKeyPath(const std::string& subkey);
+// True when key `path` of `root` does not exist (any other failure to open
+// it, such as a denied access, means it is still there).
+bool RegistryKeyGone(HKEY root, const std::string& path);
+
+// True when value `name` of key `keyPath` of `root` does not exist, or the
+// key itself does not.
+bool RegistryValueGone(HKEY root, const std::string& keyPath, const std::string& name);

@@ -27,21 +27,29 @@ std::string Extension(const std::string& path) {
     return dot == platform::npos ? std::string() : path.substr(dot + 1);
 }
 
-// A key or value that is already gone counts as removed.
-bool RegistryDeleteSucceeded(LONG result) { return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND; }
-
-bool RemoveRegistryKey(const std::string& value) {
-    std::string root, keyPath, last;
-    SplitRegistryPath(value, root, keyPath, last);
-    const std::string subkey = keyPath + "\\" + last;
-    if (!IsDeletableKeyPath(subkey)) return false;
-    return RegistryDeleteSucceeded(DeleteRegistryKeyTree(RootKeyFromName(root), subkey));
+// Registry rows act on the root, key and value name the scan tested (kept
+// with the row), never on the shown text taken apart again. A row without a
+// known root is not acted on. Success means the item is not there afterwards:
+// one that was already gone counts as removed.
+bool RemoveRegistryKey(const CRowSnapshot& row) {
+    const HKEY root = RootKeyFromName(row.regRoot);
+    if (root == nullptr || IsProtectedRegistryKey(row.regRoot, row.regKey)) return false;
+    DeleteRegistryKeyTree(root, row.regKey);
+    return RegistryKeyGone(root, row.regKey);
 }
 
-bool RemoveRegistryValue(const std::string& value) {
-    std::string root, keyPath, name;
-    SplitRegistryPath(value, root, keyPath, name);
-    return RegistryDeleteSucceeded(DeleteRegistryValue(RootKeyFromName(root), keyPath, name));
+bool RemoveRegistryValue(const CRowSnapshot& row) {
+    const HKEY root = RootKeyFromName(row.regRoot);
+    if (root == nullptr) return false;
+    DeleteRegistryValue(root, row.regKey, row.regValueName);
+    return RegistryValueGone(root, row.regKey, row.regValueName);
+}
+
+// A file or cookie is removed when nothing is at its path afterwards, also
+// when it was gone before (another row named the same file).
+bool DeleteFileGone(const std::string& path) {
+    ::DeleteFileA(path.c_str());
+    return !PathExists(path);
 }
 
 bool RemoveFile(const std::string& path, const CSettingsStore& settings) {
@@ -52,13 +60,17 @@ bool RemoveFile(const std::string& path, const CSettingsStore& settings) {
     } else if (platform::EqualsNoCase(extension, "dll") || platform::EqualsNoCase(extension, "ocx")) {
         UnregisterComServer(path, true);
     }
-    return ::DeleteFileA(path.c_str()) != FALSE;
+    return DeleteFileGone(path);
 }
 
-bool RemoveFolder(const std::string& path) { return !IsProtectedFolder(path) && DeleteFolder(path); }
+// A folder row whose path holds a plain file is not removed (and so fails):
+// DeleteFolder leaves files alone.
+bool RemoveFolder(const std::string& path) {
+    return !IsProtectedFolder(path) && DeleteFolder(path) && !PathExists(path);
+}
 
 bool RemoveCookie(const std::string& path, const CSettingsStore& settings) {
-    return !IsProtectedFile(path, settings.databasePath) && ::DeleteFileA(path.c_str()) != FALSE;
+    return !IsProtectedFile(path, settings.databasePath) && DeleteFileGone(path);
 }
 
 // Ends every process that runs the row's executable; removed only when none
@@ -81,16 +93,17 @@ void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
     }
     bool anyFailed = false;
     for (CRowSnapshot& row : host.CollectRows()) {
-        if (row.checked != 1) continue;
+        // A row an earlier Delete removed is done: not acted on or logged again.
+        if (row.checked != 1 || row.status == kDeleted) continue;
         const std::string& category = row.category;
         const char* type = nullptr;  // the log record's TYPE; none for categories nothing is done for
         bool removed = true;
         if (platform::EqualsNoCase(category, "RegKey")) {
             type = "REGKEY";
-            removed = RemoveRegistryKey(row.value);
+            removed = RemoveRegistryKey(row);
         } else if (platform::EqualsNoCase(category, "RegValue")) {
             type = "REGKEY";  // stored logs record values as keys
-            removed = RemoveRegistryValue(row.value);
+            removed = RemoveRegistryValue(row);
         } else if (platform::EqualsNoCase(category, "File")) {
             type = "FILE";
             removed = RemoveFile(row.value, settings);

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/Text.h"
@@ -148,6 +149,7 @@ void CResultsPage::ResetResults() {
     SetLine(IDC_STATUS_LINE, kIdleStatus);
     SetLine(IDC_PROGRESS_LINE, kIdleProgress);
     list_.DeleteAllRows();
+    registryPlaces_.clear();
     ResumeListPainting();
 }
 
@@ -217,6 +219,8 @@ void CResultsPage::AddFinding(const CScanEvent& event) {
         // row has raised the counter beyond the row count.
         const int row = list_.InsertRow(findings_, event.threatName, kRowText, kCellBackground);
         if (row >= 0) {
+            registryPlaces_.insert(registryPlaces_.begin() + std::min<std::size_t>(row, registryPlaces_.size()),
+                                   PlaceOf(event));
             FillCell(row, 1, category, kRowText);
             FillCell(row, 2, event.displayValue.c_str(), kRowText);
             FillCell(row, 3, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk);
@@ -265,21 +269,52 @@ void CResultsPage::EndPhase(const CScanEvent& event) {
     ShowCount();
 }
 
+CResultsPage::RegistryPlace CResultsPage::PlaceOf(const CScanEvent& event) {
+    // The scan tested key regSub\regName, or value regName of key regSub.
+    if (event.category == CatRegKey) return {event.regMain, event.regSub + "\\" + event.regName, std::string()};
+    if (event.category == CatRegValue) return {event.regMain, event.regSub, event.regName};
+    return {};
+}
+
+namespace {
+
+// The whole text of a cell, however long (the list keeps it whole).
+std::string WholeCellText(HWND list, int row, int column) {
+    std::string text(1024, '\0');
+    for (;;) {
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = text.data();
+        item.cchTextMax = static_cast<int>(text.size());
+        const auto copied =
+            static_cast<std::size_t>(::SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item)));
+        // A text that filled the buffer may have been cut: read it again with more room.
+        if (copied + 1 < text.size() || text.size() >= (1u << 24)) {
+            text.resize(std::min(copied, text.size()));
+            return text;
+        }
+        text.assign(text.size() * 2, '\0');
+    }
+}
+
+}  // namespace
+
 std::vector<CRowSnapshot> CResultsPage::CollectRows() const {
     std::vector<CRowSnapshot> rows;
     const int count = list_.RowCount();
     rows.reserve(static_cast<std::size_t>(count));
-    char text[1024];
     for (int i = 0; i < count; ++i) {
         CRowSnapshot row;
         std::string* const fields[4] = {&row.name, &row.category, &row.value, &row.status};
-        for (int column = 0; column < 4; ++column) {
-            text[0] = '\0';
-            ListView_GetItemText(list_.Handle(), i, column, text, sizeof(text));
-            *fields[column] = text;
-        }
+        for (int column = 0; column < 4; ++column) *fields[column] = WholeCellText(list_.Handle(), i, column);
         row.row = i;
         row.checked = list_.GetCellCheck(i, 0);
+        if (static_cast<std::size_t>(i) < registryPlaces_.size()) {
+            const RegistryPlace& place = registryPlaces_[static_cast<std::size_t>(i)];
+            row.regRoot = place.root;
+            row.regKey = place.key;
+            row.regValueName = place.valueName;
+        }
         rows.push_back(std::move(row));
     }
     return rows;

@@ -37,7 +37,8 @@ public:
 
     // Empties the list and returns the three lines to their idle texts.
     void ResetResults();
-    // A snapshot of every row, in list order.
+    // A snapshot of every row, in list order, each cell's text whole; registry
+    // rows also carry the root, key and value name their finding was made at.
     std::vector<CRowSnapshot> CollectRows() const;
     // Writes a snapshot's check mark and status back to its row; nothing for
     // a row index at or beyond the row count.
@@ -80,6 +81,18 @@ private:
     void CheckNewRow(int row);
     void SetLine(int id, const std::string& text);
     void ShowCount();
+
+    // Where a registry row's item was found, as its finding event said: kept
+    // per row, in step with the list (rows are only appended, and both are
+    // emptied together), because the shown text can't be taken apart again
+    // reliably. Empty for rows of other categories.
+    struct RegistryPlace {
+        std::string root;       // the full root name
+        std::string key;        // the key path below it (a key row's own key)
+        std::string valueName;  // a value row's value name
+    };
+    static RegistryPlace PlaceOf(const CScanEvent& event);
+    std::vector<RegistryPlace> registryPlaces_;
 
     HWND owner_;
     DWORD scanThreadId_;

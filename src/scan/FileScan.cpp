@@ -9,7 +9,15 @@
 
 namespace {
 
+// True for a name with nothing in it but blanks: such a name names no file or
+// folder. (Joined to a path it would name the path's folder itself, and as a
+// search it would match every entry.)
+bool IsBlankName(const std::string& name) {
+    return name.find_first_not_of(" \t") == std::string::npos;
+}
+
 // Looks up the items of one kind that have a path and queues those without.
+// An item with a blank name matches nothing: it is neither tested nor queued.
 template <class Item>
 bool CheckFixedItems(CScanWorker& worker, int32_t category, std::vector<std::unique_ptr<Item>> CThreatRecord::*items,
                      PendingSearches& pending) {
@@ -20,7 +28,7 @@ bool CheckFixedItems(CScanWorker& worker, int32_t category, std::vector<std::uni
             std::string text;
             if (!item->path.empty()) {
                 text = platform::Format("%s\\%s", item->path.c_str(), item->name.c_str());
-                if (::PathFileExistsA(text.c_str())) {
+                if (!IsBlankName(item->name) && ::PathFileExistsA(text.c_str())) {
                     record->status = "Found";
                     item->found = 1;
                     if (!worker.Report(CScanEvent(EventFinding, category, record->name, text))) return false;
@@ -29,7 +37,9 @@ bool CheckFixedItems(CScanWorker& worker, int32_t category, std::vector<std::uni
                 }
             } else {
                 text = item->name;
-                pending.push_back(std::make_unique<CPendingSearch>(record->name, item->name));
+                if (!IsBlankName(item->name)) {
+                    pending.push_back(std::make_unique<CPendingSearch>(record->name, item->name));
+                }
             }
             if (!worker.Report(CScanEvent(EventProgress, category, record->name, text))) return false;
             worker.Pause();

@@ -43,7 +43,21 @@ bool ValueReads(HKEY root, const std::string& sub, const std::string& value) {
     return ::RegQueryValueExA(key.Get(), value.c_str(), nullptr, nullptr, data, &size) == ERROR_SUCCESS;
 }
 
+// The root under which `opens` holds: the root `main` names, or, when it names
+// none, the first of the five in search order. Null when there is none.
+template <class Opens>
+const RootName* ResolveRoot(const std::string& main, Opens opens) {
+    if (const RootName* named = FindRoot(main)) return opens(named->root) ? named : nullptr;
+    for (const RootName& root : kRoots) {
+        if (opens(root.root)) return &root;
+    }
+    return nullptr;
+}
+
 // Tests every item of one kind; the item types share main, sub, value and found.
+// `test(item, root)` returns true when the item is present and then sets `root`
+// to the full name of the root it was found under; the finding carries that
+// name, so that removal and backup act under exactly that root.
 template <class Item, class Test>
 bool CheckItems(CScanWorker& worker, int32_t category,
                 std::vector<std::unique_ptr<Item>> CThreatRecord::*items, Test&& test) {
@@ -58,10 +72,11 @@ bool CheckItems(CScanWorker& worker, int32_t category,
                                           item->value))) {
                 return false;
             }
-            if (test(*item)) {
+            std::string root;
+            if (test(*item, root)) {
                 record->status = "Found";
                 item->found = 1;
-                if (!worker.Report(CScanEvent(EventFinding, category, record->name, text, item->main, item->sub,
+                if (!worker.Report(CScanEvent(EventFinding, category, record->name, text, root, item->sub,
                                               item->value))) {
                     return false;
                 }
@@ -77,35 +92,36 @@ bool CheckItems(CScanWorker& worker, int32_t category,
 
 }  // namespace
 
-bool RegistryKeyExists(std::string& main, std::string sub, std::string value) {
+bool RegistryKeyExists(std::string& main, std::string sub, std::string value, std::string* foundRoot) {
     const std::string path = sub + "\\" + value;
-    if (const RootName* root = FindRoot(main)) return KeyOpens(root->root, path);
-    for (const RootName& root : kRoots) {
-        if (KeyOpens(root.root, path)) {
-            main = root.name;
-            return true;
-        }
-    }
-    return false;
+    const bool named = FindRoot(main) != nullptr;
+    const RootName* root = ResolveRoot(main, [&](HKEY candidate) { return KeyOpens(candidate, path); });
+    if (root == nullptr) return false;
+    if (!named) main = root->name;
+    if (foundRoot) *foundRoot = root->name;
+    return true;
 }
 
-bool RegistryValueExists(std::string main, std::string sub, std::string value) {
-    if (const RootName* root = FindRoot(main)) return ValueReads(root->root, sub, value);
-    for (const RootName& root : kRoots) {
-        if (ValueReads(root.root, sub, value)) return true;
-    }
-    return false;
+bool RegistryValueExists(std::string main, std::string sub, std::string value, std::string* foundRoot) {
+    const RootName* root = ResolveRoot(main, [&](HKEY candidate) { return ValueReads(candidate, sub, value); });
+    if (root == nullptr) return false;
+    if (foundRoot) *foundRoot = root->name;
+    return true;
 }
 
 void RegistryScanRoutine(CScanWorker& worker) {
     if (worker.threats == nullptr) return;
     if (!CheckItems(worker, CatRegKey, &CThreatRecord::regKeys,
-                    [](CRegKeyItem& item) { return RegistryKeyExists(item.main, item.sub, item.value); })) {
+                    [](CRegKeyItem& item, std::string& root) {
+                        return RegistryKeyExists(item.main, item.sub, item.value, &root);
+                    })) {
         return;
     }
     if (!worker.Report(CScanEvent(EventPhaseDone, CatRegKey))) return;
     if (!CheckItems(worker, CatRegValue, &CThreatRecord::regValues,
-                    [](const CRegValueItem& item) { return RegistryValueExists(item.main, item.sub, item.value); })) {
+                    [](const CRegValueItem& item, std::string& root) {
+                        return RegistryValueExists(item.main, item.sub, item.value, &root);
+                    })) {
         return;
     }
     if (!worker.Report(CScanEvent(EventPhaseDone, CatRegValue))) return;

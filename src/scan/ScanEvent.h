@@ -43,7 +43,9 @@ public:
     int32_t category = CatRegKey;
     std::string threatName;    // the threat record's name; empty for walk progress and phase-done
     std::string displayValue;  // what is examined or was found; empty for phase-done
-    std::string regMain;       // registry events only: the item's main, sub and value
+    // Registry events only: the item's main, sub and value; in a finding,
+    // regMain is the full name of the root the item was found under.
+    std::string regMain;
     std::string regSub;
     std::string regName;
 };

@@ -35,6 +35,7 @@ public:
     ProgramSettings() : key_(kSettingsKey) { key_.Write("ras", "false"); }
     ~ProgramSettings() { platform::RegDeleteRunValue(HKEY_CURRENT_USER, kRunKeyPath, kProductName); }
     void Set(const char* name, const std::string& text) { key_.Write(name, text.c_str()); }
+    void Clear(const char* name) { key_.Write(name, nullptr); }
     bool Get(const char* name, std::string& text) const { return key_.Read(name, text); }
 
 private:
@@ -169,13 +170,15 @@ HWND VisibleDescendant(HWND window, int id) {
 
 bool Visible(HWND main, int id) { return ::IsWindowVisible(::GetDlgItem(main, id)) != FALSE; }
 
-// True once the results page's progress line shows an item of the slow database.
-bool SlowScanRunning(HWND main) {
+std::string ProgressLine(HWND main) {
     const HWND progress = VisibleDescendant(main, IDC_PROGRESS_LINE);
     char text[512] = "";
     if (progress) ::GetWindowTextA(progress, text, sizeof(text));
-    return std::string(text).find("Vorlund E2E Absent") != std::string::npos;
+    return text;
 }
+
+// True once the results page's progress line shows an item of the slow database.
+bool SlowScanRunning(HWND main) { return ProgressLine(main).find("Vorlund E2E Absent") != std::string::npos; }
 
 // Every action log in `folder`, one after another.
 std::string ReadLogs(const std::string& folder) {
@@ -188,6 +191,12 @@ std::string ReadLogs(const std::string& folder) {
     } while (::FindNextFileA(find, &data));
     ::FindClose(find);
     return log;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 bool KeyExists(const char* path) {
@@ -432,4 +441,124 @@ TEST(ProgramDuringAScan, ExitEndsTheProcessPromptly) {
     ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));  // the start-up scan runs
     program.Click(IDC_EXIT);
     EXPECT_TRUE(program.Exited(10000));
+}
+
+// Databases name roots in many ways: in full, abbreviated, or not at all.
+// Delete removes each item under the root where the scan found it.
+TEST(Program, DeleteRemovesRegistryFindingsUnderTheRootsTheyWereFoundUnder) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    settings.Set("log", scratch / "log");
+    settings.Set("cloes", "true");
+    ScratchRegistryKey classes("VorlundE2EClasses", HKEY_CLASSES_ROOT);
+    ScratchRegistryKey machine("Software\\Vorlund E2E Machine", HKEY_LOCAL_MACHINE);
+    ScratchRegistryKey users(".DEFAULT\\Software\\Vorlund E2E Users", HKEY_USERS);
+    ScratchRegistryKey classesPest(classes.Path() + "\\Pest", HKEY_CLASSES_ROOT);
+    classesPest.Write("x", "1");
+    ScratchRegistryKey machinePest(machine.Path() + "\\Pest", HKEY_LOCAL_MACHINE);
+    machinePest.Write("x", "1");
+    machine.Write("run\\pest", "1");  // a value whose name holds a backslash
+    ScratchRegistryKey machineNeighbour(machine.Path() + "\\run", HKEY_LOCAL_MACHINE);
+    machineNeighbour.Write("pest", "keep");  // what the shown text would name if taken apart
+    ScratchRegistryKey usersPest(users.Path() + "\\Pest", HKEY_USERS);
+    usersPest.Write("x", "1");
+
+    std::string doc = "<NA><SW NAME=\"E2E Roots\"><REGISTRY><KEYS>"
+                      "<REGKEY MAIN=\"HKCR\" SUB=\"VorlundE2EClasses\" VALUE=\"Pest\"/>"
+                      "<REGKEY MAIN=\"HKLM\" SUB=\"Software\\Vorlund E2E Machine\" VALUE=\"Pest\"/>"
+                      "<REGKEY MAIN=\"\" SUB=\".DEFAULT\\Software\\Vorlund E2E Users\" VALUE=\"Pest\"/>"
+                      "</KEYS><VALUES>"
+                      "<REGVALUE MAIN=\"hklm\" SUB=\"Software\\Vorlund E2E Machine\" VALUE=\"run\\pest\"/>"
+                      "</VALUES></REGISTRY></SW></NA>";
+    ScrambleBytes(doc);
+    settings.Set("db", scratch.WriteFile("roots.db", doc));
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    program.Click(IDC_SCAN_NOW);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    EXPECT_EQ(count, "4");
+
+    program.Click(IDC_DELETE);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    EXPECT_FALSE(classesPest.Exists());
+    EXPECT_FALSE(machinePest.Exists());
+    EXPECT_FALSE(usersPest.Exists());
+    EXPECT_FALSE(testing_support::ValuePresent(HKEY_LOCAL_MACHINE, machine.Path(), "run\\pest"));
+    std::string text;
+    EXPECT_TRUE(machineNeighbour.Read("pest", text));
+    EXPECT_EQ(ReadLogs(scratch / "log").find("DELETE FAILED"), std::string::npos);
+}
+
+// A scan that ends while Delete's message box or Backup's save dialog is open
+// waits for that command; only then come the row count and the removal
+// after the scan, which leaves rows already deleted alone.
+TEST(ProgramDuringAScan, AScanEndWaitsForAnOpenDeleteOrBackup) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    settings.Set("log", scratch / "log");
+    settings.Set("cloes", "true");
+    settings.Set("rsa", "true");
+    const std::string first = "Software\\Vorlund E2E Pest A";
+    const std::string last = "Software\\Vorlund E2E Pest B";
+    ScratchRegistryKey pestA(first), pestB(last);
+    std::string doc = "<NA><SW NAME=\"Slow Pest\"><REGISTRY><KEYS>"
+                      "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" VALUE=\"Vorlund E2E Pest A\"/>";
+    for (int i = 0; i < 60; ++i) {
+        doc += "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" VALUE=\"Vorlund E2E Absent " + std::to_string(i) +
+               "\"/>";
+    }
+    doc += "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" VALUE=\"Vorlund E2E Pest B\"/></KEYS></REGISTRY></SW></NA>";
+    ScrambleBytes(doc);
+    settings.Set("db", scratch.WriteFile("slow.db", doc));
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    const auto scanEndedUnder = [&](HWND open) {
+        // The scan runs on while `open` is shown; its end must change nothing yet.
+        EXPECT_TRUE(WaitFor([&] { return ProgressLine(program.Main()) == "Scan Completed!"; }, 60000));
+        std::string count;
+        EXPECT_FALSE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 1500));
+        EXPECT_TRUE(pestB.Exists()) << "no removal inside the open command";
+        EXPECT_TRUE(::IsWindow(open));
+    };
+
+    // Backup..., its save dialog open when the scan ends, then cancelled.
+    pestA.Write("x", "1");
+    pestB.Write("x", "1");
+    program.Click(IDC_SCAN_NOW);
+    ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
+    program.Click(IDC_BACKUP);
+    HWND save = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (save = program.FindDialog("Save As", program.Main())) != nullptr; }));
+    scanEndedUnder(save);
+    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 10000));
+    EXPECT_EQ(count, "2");
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    EXPECT_FALSE(pestA.Exists());
+    EXPECT_FALSE(pestB.Exists());
+
+    // Delete, its message box open when the scan ends.
+    settings.Clear("lastscanresult");
+    pestA.Write("x", "1");
+    pestB.Write("x", "1");
+    program.Click(IDC_SCAN_NOW);
+    ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
+    program.Click(IDC_DELETE);  // removes what was found so far: the first key
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = program.FindDialog(kProductName, program.Main())) != nullptr; }));
+    EXPECT_FALSE(pestA.Exists());
+    scanEndedUnder(box);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 10000));
+    EXPECT_EQ(count, "2");
+    // The removal after the scan: the second key; the first row is already done.
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    EXPECT_FALSE(pestB.Exists());
+    const std::string log = ReadLogs(scratch / "log");
+    EXPECT_EQ(Occurrences(log, "[VALUE:HKEY_CURRENT_USER\\" + first + "]"), 2u) << log;  // once per scan
+    EXPECT_EQ(Occurrences(log, "[VALUE:HKEY_CURRENT_USER\\" + last + "]"), 2u) << log;
 }

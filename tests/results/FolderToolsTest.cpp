@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/Registry.h"
 #include "results/FolderTools.h"
 #include "support/Scratch.h"
 
@@ -53,4 +54,41 @@ TEST(FolderCreationAndCopy, CreatesEveryLevelAndCopiesTrees) {
     EXPECT_EQ(testing_support::ReadFileBytes(scratch / "copy\\of\\src\\sub\\b.txt"), "beta");
     EXPECT_FALSE(PathExists(scratch / "copy\\of\\src\\.skip"));
     EXPECT_FALSE(CopyFolderTree(scratch / "missing", scratch / "copy2"));
+}
+
+namespace {
+
+// The fixture folder that tests/results/fixture.sh makes beside the tests.
+std::string Fixtures() { return platform::GetModuleFolder(false) + "\\results-fixtures"; }
+
+}  // namespace
+
+// Links inside a found folder are never followed: what they point at stays
+// whole (also an empty folder, which removing through the link would take),
+// and a link leading back up ends the walk instead of looping. On a system
+// that can't remove such a link as a link, the folder is left in part and
+// the deletion reports failure; where it can, the folder goes.
+TEST(FolderDeletion, NeverFollowsLinks) {
+    const std::string root = Fixtures();
+    ASSERT_TRUE(FolderExists(root + "\\loop\\a")) << "fixture missing: run through ctest";
+    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((root + "\\found\\to-precious").c_str())));
+    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((root + "\\loop\\a\\back").c_str())));
+    EXPECT_FALSE(IsLinkEntry(::GetFileAttributesA((root + "\\precious").c_str())));
+
+    // A link named as the found folder itself is removed as a link, or not at all.
+    const bool linkGone = DeleteFolder(root + "\\found\\to-empty");
+    EXPECT_EQ(linkGone, !PathExists(root + "\\found\\to-empty"));
+    EXPECT_TRUE(FolderExists(root + "\\precious-empty"));
+
+    const bool deleted = DeleteFolder(root + "\\found");
+    EXPECT_EQ(deleted, !PathExists(root + "\\found"));
+    EXPECT_EQ(testing_support::ReadFileBytes(root + "\\precious\\keep.txt"), "keep\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(root + "\\precious\\inner\\deep.txt"), "keep\n");
+    EXPECT_TRUE(FolderExists(root + "\\precious-empty"));
+    EXPECT_FALSE(RemoveFolderLink(root + "\\precious"));  // a plain folder is no link
+    EXPECT_TRUE(FolderExists(root + "\\precious"));
+
+    // The loop ends (the test would not) and the deletion tells the truth.
+    const bool loopDeleted = DeleteFolder(root + "\\loop");
+    EXPECT_EQ(loopDeleted, !PathExists(root + "\\loop"));
 }

@@ -2,12 +2,17 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <iterator>
+#include <memory>
+
 #include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "results/ActionLog.h"
 #include "results/FolderTools.h"
 #include "results/ProcessTools.h"
 #include "results/Removal.h"
+#include "scan/RegistryScan.h"
 #include "results/ResultsTestHost.h"
 #include "settings/SettingsStore.h"
 #include "support/PlantedProcess.h"
@@ -104,8 +109,8 @@ TEST(RemovalOfRows, RemovesEachCategoryAndLogsEachAction) {
     scratch.WriteFile("pestdir\\inner\\f.txt", "x");
     const std::string folder = scratch / "pestdir";
     const std::string cookie = scratch.WriteFile("cookies\\user@pest.txt", "x");
-    host.Add("RegKey", key);
-    host.Add("RegValue", value);
+    host.AddRegistry("RegKey", key, "HKEY_CURRENT_USER", pest.Path());
+    host.AddRegistry("RegValue", value, "HKEY_CURRENT_USER", run.Path(), "PestRun");
     host.Add("File", file);
     host.Add("Folder", folder);
     host.Add("Cookie", cookie);
@@ -157,7 +162,9 @@ TEST(RemovalOfRows, FailuresShowOperationFailedAndTheFailureMessage) {
     ::SetFileAttributesA((scratch / "rodir\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     host.Add("File", readOnly);
     host.Add("Folder", scratch / "rodir");
-    host.Add("Cookie", scratch / "gone.txt");
+    const std::string cookie = scratch.WriteFile("cookies\\user@ro[1].txt", "x");
+    ::SetFileAttributesA(cookie.c_str(), FILE_ATTRIBUTE_READONLY);
+    host.Add("Cookie", cookie);
     host.Add("Folder", scratch / "gone-folder");  // already gone: counts as deleted
 
     RemoveCheckedItems(host, settings.store);
@@ -174,26 +181,37 @@ TEST(RemovalOfRows, FailuresShowOperationFailedAndTheFailureMessage) {
     EXPECT_NE(log.find("[TYPE:COOKIE]\r\n[ACTION:DELETE FAILED]\r\n"), std::string::npos);
     ::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::SetFileAttributesA((scratch / "rodir\\locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesA(cookie.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(RemovalOfRows, RegistryFailuresAreReportedAsFailed) {
     ScratchFolder scratch;
     TestSettings settings(scratch / "log");
+    ScratchRegistryKey kept("Software\\Vorlund Removal Test Kept");
+    kept.Write("v", "1");
     TestResultsHost host;
-    host.Add("RegKey", "HKEY_CURRENT_USER\\Software\\Vorlund Never Existed Key");  // absent: already removed
-    host.Add("RegKey", "HKEY_CURRENT_USER\\Software");           // a whole top-level branch: refused
-    host.Add("RegKey", "HKEY_CURRENT_USER\\Software\\");         // the same with a trailing backslash
-    host.Add("RegValue", "HKEY_CURRENT_USER\\Software\\Vorlund No Such Key\\value");  // key absent
+    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\Software\\Vorlund Never Existed Key", "HKEY_CURRENT_USER",
+                     "Software\\Vorlund Never Existed Key");  // absent: already removed
+    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\Software", "HKEY_CURRENT_USER", "Software");  // a whole branch
+    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\Software\\", "HKEY_CURRENT_USER", "Software\\");
+    host.AddRegistry("RegValue", "HKEY_CURRENT_USER\\Software\\Vorlund No Such Key\\value", "HKEY_CURRENT_USER",
+                     "Software\\Vorlund No Such Key", "value");  // key absent: the value is gone
+    // A root that is none of the five, or no record of where the scan found
+    // the item: nothing is done anywhere, and the row says so.
+    host.AddRegistry("RegKey", "HKCU\\" + kept.Path(), "HKCU", kept.Path());
+    host.Add("RegKey", "HKEY_CURRENT_USER\\" + kept.Path());
+    host.AddRegistry("RegValue", "HKEY_CURRENT_USER\\" + kept.Path() + "\\v", "", kept.Path(), "v");
     RemoveCheckedItems(host, settings.store);
 
-    EXPECT_EQ(host.Status(0), "Deleted");
-    EXPECT_EQ(host.Status(1), "Operation Failed");
-    EXPECT_EQ(host.Status(2), "Operation Failed");
-    EXPECT_EQ(host.Status(3), "Deleted");
+    const std::vector<std::string> expected = {"Deleted",          "Operation Failed", "Operation Failed", "Deleted",
+                                               "Operation Failed", "Operation Failed", "Operation Failed"};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(host.Status(i), expected[i]) << host.rows[i].value;
     EXPECT_EQ(host.messages, std::vector<std::string>{kSomeFailed});
     HKEY software;
     ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &software), ERROR_SUCCESS);
     ::RegCloseKey(software);
+    std::string text;
+    EXPECT_TRUE(kept.Read("v", text));
     EXPECT_NE(AllLogBytes(scratch / "log").find("[TYPE:REGKEY]\r\n[ACTION:DELETE FAILED]\r\n[VALUE:HKEY_CURRENT_USER\\Software]\r\n"),
               std::string::npos);
 }
@@ -367,4 +385,185 @@ TEST(ActionLogFiles, RecordsOfOneSecondShareAFile) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ("\\" + files[0].first, before);
     EXPECT_EQ(files[0].second, "one\r\ntwo\r\n");
+}
+
+namespace {
+
+// Writes a REG_SZ value, creating the key; the test's scratch keys clean up.
+void Plant(HKEY root, const std::string& key, const std::string& name, const char* text) {
+    HKEY opened;
+    ASSERT_EQ(::RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr),
+              ERROR_SUCCESS)
+        << key;
+    ::RegSetValueExA(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                     static_cast<DWORD>(std::strlen(text) + 1));
+    ::RegCloseKey(opened);
+}
+
+// A row made the way the scan makes it: the real check resolves the item's
+// root spelling, and the row keeps the root the item was found under.
+void AddScannedKey(TestResultsHost& host, const std::string& main, const std::string& sub, const std::string& name) {
+    std::string itemMain = main, root;
+    ASSERT_TRUE(RegistryKeyExists(itemMain, sub, name, &root)) << main << "\\" << sub << "\\" << name;
+    host.AddRegistry("RegKey", main + "\\" + sub + "\\" + name, root, sub + "\\" + name);
+}
+
+void AddScannedValue(TestResultsHost& host, const std::string& main, const std::string& sub, const std::string& name) {
+    std::string root;
+    ASSERT_TRUE(RegistryValueExists(main, sub, name, &root)) << main << "\\" << sub << " [" << name << "]";
+    host.AddRegistry("RegValue", main + "\\" + sub + "\\" + name, root, sub, name);
+}
+
+}  // namespace
+
+TEST(RemovalOfRegistryRows, RemovesEachItemUnderTheRootItWasFoundUnder) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    const std::string sub = "Software\\Vorlund Root Test";
+    const std::string users = ".DEFAULT\\" + sub;  // a path below HKEY_USERS
+    ScratchRegistryKey machine(sub, HKEY_LOCAL_MACHINE), classes(sub, HKEY_CLASSES_ROOT), user(sub),
+        usersBranch(users, HKEY_USERS), userDecoys(".DEFAULT");  // HKEY_CURRENT_USER has no .DEFAULT of its own
+    struct Case {
+        const char* main;  // as the database spells the root
+        HKEY plantedUnder;
+        std::string sub;
+        const char* name;
+        bool value;
+        bool decoy;  // the same item under HKEY_CURRENT_USER, which must survive
+    };
+    const Case cases[] = {
+        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, sub, "FullKey", false, true},
+        {"hkey_local_machine", HKEY_LOCAL_MACHINE, sub, "LowerKey", false, true},
+        {"HKLM", HKEY_LOCAL_MACHINE, sub, "ShortKey", false, false},
+        {"HKCR", HKEY_CLASSES_ROOT, sub, "ClassesKey", false, true},
+        {"", HKEY_USERS, users, "EmptyRootKey", false, false},
+        {"hkey_users", HKEY_USERS, users, "UsersKey", false, true},
+        {"HKLM", HKEY_LOCAL_MACHINE, sub, "ShortValue", true, false},
+        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, sub, "FullValue", true, true},
+        {"", HKEY_USERS, users, "EmptyRootValue", true, false},
+        {"HKCR", HKEY_CLASSES_ROOT, sub, "ClassesValue", true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string key = c.value ? c.sub : c.sub + "\\" + c.name;
+        const std::string value = c.value ? c.name : "x";
+        Plant(c.plantedUnder, key, value, "pest");
+        if (c.decoy) Plant(HKEY_CURRENT_USER, key, value, "keep");
+    }
+    TestResultsHost host;
+    for (const Case& c : cases) {
+        if (c.value) {
+            AddScannedValue(host, c.main, c.sub, c.name);
+        } else {
+            AddScannedKey(host, c.main, c.sub, c.name);
+        }
+    }
+    ASSERT_EQ(host.rows.size(), std::size(cases));
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string label = std::string("[") + c.main + "] " + c.name;
+        const std::string key = c.value ? c.sub : c.sub + "\\" + c.name;
+        const std::string value = c.value ? c.name : "x";
+        EXPECT_EQ(host.Status(i), "Deleted") << label;
+        EXPECT_FALSE(testing_support::ValuePresent(c.plantedUnder, key, value)) << label;
+        if (c.decoy) {
+            EXPECT_TRUE(testing_support::ValuePresent(HKEY_CURRENT_USER, key, value)) << label;
+        }
+    }
+}
+
+TEST(RemovalOfRegistryRows, AValueNameWithABackslashIsTheValueNotAKeyPath) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    ScratchRegistryKey pest("Software\\Vorlund Backslash Test");
+    pest.Write("a\\b", "pest");
+    ScratchRegistryKey neighbour(pest.Path() + "\\a");
+    neighbour.Write("b", "keep");  // where the shown text, taken apart, would point
+
+    TestResultsHost host;
+    AddScannedValue(host, "HKCU", pest.Path(), "a\\b");
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.Status(0), "Deleted");
+    std::string text;
+    EXPECT_FALSE(pest.Read("a\\b", text));
+    EXPECT_TRUE(neighbour.Read("b", text));
+}
+
+TEST(RemovalOfRegistryRows, ProtectedKeysAreRefusedAndTheirValuesAndDeeperKeysRemovable) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    const std::string runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    Plant(HKEY_CURRENT_USER, runKey, "Vorlund Protected Test", "pest.exe");
+    const std::string toolbar = "Software\\Classes\\CLSID\\{5A1E0F0D-7E57-4B0D-9A11-0000DEADBEEF}";
+    ScratchRegistryKey clsid(toolbar);
+    clsid.Write("", "pest toolbar");
+
+    TestResultsHost host;
+    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + runKey, "HKEY_CURRENT_USER", runKey);
+    host.AddRegistry("RegValue", "HKEY_CURRENT_USER\\" + runKey + "\\Vorlund Protected Test", "HKEY_CURRENT_USER",
+                     runKey, "Vorlund Protected Test");
+    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + toolbar, "HKEY_CURRENT_USER", toolbar);
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.Status(0), "Operation Failed");
+    EXPECT_EQ(host.Status(1), "Deleted");
+    EXPECT_EQ(host.Status(2), "Deleted");
+    HKEY key;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, runKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    EXPECT_FALSE(testing_support::ValuePresent(HKEY_CURRENT_USER, runKey, "Vorlund Protected Test"));
+    EXPECT_FALSE(clsid.Exists());
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\CLSID", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ::RegCloseKey(key);
+}
+
+TEST(RemovalOfRows, TwoRowsForOneCookieAreBothDeleted) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    const std::string cookie = scratch.WriteFile("cookies\\user@pest[1].txt", "x");
+    TestResultsHost host;
+    host.Add("Cookie", cookie, true, "Pest One");
+    host.Add("Cookie", cookie, true, "Pest Two");
+    host.Add("File", scratch / "already-gone.exe");
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
+    EXPECT_EQ(host.Status(0), "Deleted");
+    EXPECT_EQ(host.Status(1), "Deleted");
+    EXPECT_EQ(host.Status(2), "Deleted");
+    EXPECT_FALSE(PathExists(cookie));
+    const std::string record = "[TYPE:COOKIE]\r\n[ACTION:DELETED]\r\n[VALUE:" + cookie + "]\r\n";
+    const std::string log = AllLogBytes(scratch / "log");
+    EXPECT_EQ(log.find(record + record), log.find(record)) << log;
+    EXPECT_EQ(log.find("DELETE FAILED"), std::string::npos) << log;
+}
+
+TEST(RemovalOfRows, ASecondRunSkipsRowsAlreadyDeleted) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    TestResultsHost host;
+    host.Add("File", scratch.WriteFile("first.txt", "x"));
+    RemoveCheckedItems(host, settings.store);
+    ASSERT_EQ(host.Status(0), "Deleted");
+    host.Add("File", scratch.WriteFile("second.txt", "x"));  // a row found after the first run
+    const std::string before = AllLogBytes(scratch / "log");
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.Status(1), "Deleted");
+    EXPECT_EQ(AllLogBytes(scratch / "log").size() - before.size(),
+              std::string("[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + (scratch / "second.txt") + "]\r\n").size());
+}
+
+TEST(RemovalOfRows, AFolderRowHoldingAFileIsNotReportedDeleted) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
+    TestResultsHost host;
+    const std::string file = scratch.WriteFile("looks-like-a-folder", "x");
+    host.Add("Folder", file);
+    RemoveCheckedItems(host, settings.store);
+    EXPECT_EQ(host.Status(0), "Operation Failed");
+    EXPECT_TRUE(PathExists(file));
 }

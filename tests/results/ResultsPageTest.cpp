@@ -10,7 +10,9 @@
 #include "database/ThreatList.h"
 #include "platform/Text.h"
 #include "resource.h"
+#include "results/Removal.h"
 #include "results/ResultsPage.h"
+#include "settings/SettingsStore.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
 #include "scan/ScanThread.h"
@@ -360,6 +362,100 @@ TEST(ResultsPageRows, StatusWrittenBackIsReadBackAndOutOfRangeIsIgnored) {
         rig.page->UpdateRowStatus(outside);
         EXPECT_EQ(rig.Rows(), expected) << index;
     }
+}
+
+// Removal and backup read the rows back: every cell whole, and for registry
+// rows the root, key and value name the finding was made at, whatever the
+// shown text says.
+TEST(ResultsPageRows, RowsGiveBackWholeTextsAndWhereRegistryFindingsWereMade) {
+    PageRig rig("");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    // A key deep enough that its shown text passes 1,023 bytes, with a
+    // backslash as the 1,023rd byte: cut there, it would name the parent.
+    std::string parent = std::string(kKey) + "\\Long";
+    const std::string prefix = "HKCU\\";
+    while (1022 - (prefix.size() + parent.size()) - 1 > 200) parent += "\\" + std::string(200, 'd');
+    parent += "\\" + std::string(1022 - (prefix.size() + parent.size()) - 1, 'e');
+    const std::string shown = prefix + parent + "\\leaf";
+    ASSERT_EQ(shown[1022], '\\');
+    const std::string longName(1500, 'v');
+
+    const auto post = [&](int32_t category, std::string display, std::string main, std::string sub, std::string name) {
+        ::ResetEvent(rig.page->EventTarget().flowEvent);
+        ::PostMessageA(rig.page->Handle(), UM_SCAN_EVENT, 0,
+                       reinterpret_cast<LPARAM>(new CScanEvent(EventFinding, category, "Pest", std::move(display),
+                                                               std::move(main), std::move(sub), std::move(name))));
+        return rig.Handled();
+    };
+    ASSERT_TRUE(post(CatRegKey, shown, "HKEY_CURRENT_USER", parent, "leaf"));
+    ASSERT_TRUE(post(CatRegValue, "HKLM\\Software\\Pest\\a\\b", "HKEY_LOCAL_MACHINE", "Software\\Pest", "a\\b"));
+    ASSERT_TRUE(post(CatFile, "C:\\" + longName, "", "", ""));
+
+    std::vector<CRowSnapshot> rows = rig.page->CollectRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].value, shown);
+    EXPECT_EQ(rows[0].regRoot, "HKEY_CURRENT_USER");
+    EXPECT_EQ(rows[0].regKey, parent + "\\leaf");
+    EXPECT_EQ(rows[0].regValueName, "");
+    EXPECT_EQ(rows[1].regRoot, "HKEY_LOCAL_MACHINE");
+    EXPECT_EQ(rows[1].regKey, "Software\\Pest");
+    EXPECT_EQ(rows[1].regValueName, "a\\b");
+    EXPECT_EQ(rows[2].value, "C:\\" + longName);
+    EXPECT_EQ(rows[2].regRoot + rows[2].regKey + rows[2].regValueName, "");
+
+    // After a reset the records start again with the rows.
+    rig.page->ResetResults();
+    ASSERT_TRUE(post(CatRegValue, "x", "HKEY_USERS", ".DEFAULT\\k", "n"));
+    rows = rig.page->CollectRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].regRoot, "HKEY_USERS");
+    EXPECT_EQ(rows[0].regKey, ".DEFAULT\\k");
+}
+
+// The whole road from a finding with a long shown text to its removal: only
+// the key the scan found goes, never the parent that the text cut after
+// 1,023 bytes would name. (The root named in the database is a long text
+// that is no root's name, so the shown text is long while the key's own
+// path stays short.)
+TEST(ResultsPageRows, ALongFindingRemovesThatKeyOnly) {
+    const std::string tail = std::string("\\") + kKey;
+    const std::string main(1022 - tail.size(), 'H');
+    ASSERT_EQ((main + tail + "\\Leaf")[1022], '\\');
+    ScratchRegistryKey base(kKey);
+    ScratchRegistryKey leaf(std::string(kKey) + "\\Leaf");
+    leaf.Write("x", "pest");
+    ScratchRegistryKey sibling(std::string(kKey) + "\\Sibling");
+    sibling.Write("x", "keep");
+    ASSERT_TRUE(leaf.Exists() && sibling.Exists());
+
+    PageRig rig("<SW NAME=\"Long\"><REGISTRY><KEYS><REGKEY MAIN=\"" + main + "\" SUB=\"" + kKey +
+                "\" VALUE=\"Leaf\"/></KEYS></REGISTRY></SW>");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.choices.scanRegistry = 1;
+    ASSERT_TRUE(rig.Run(UM_SCAN_REGISTRY));
+    ASSERT_EQ(rig.page->RowCount(), 1);
+    ASSERT_EQ(rig.page->CollectRows()[0].value, main + tail + "\\Leaf");
+
+    // Removal through the page itself.
+    struct PageHost : IResultsHost {
+        explicit PageHost(CResultsPage& shown) : page(shown) {}
+        bool InResultsMode() const override { return true; }
+        int RowCount() const override { return page.RowCount(); }
+        std::vector<CRowSnapshot> CollectRows() const override { return page.CollectRows(); }
+        void UpdateRowStatus(const CRowSnapshot& row) override { page.UpdateRowStatus(row); }
+        void ShowMessage(const std::string&) override {}
+        bool AskArchivePath(std::string&) override { return false; }
+        CResultsPage& page;
+    } host(*rig.page);
+    ScratchRegistryKey settingsKey("SOFTWARE\\Vorlund Results Removal Test");
+    CSettingsStore settings("Vorlund Results Removal Test", "pests03-22-04.db");
+    settings.keepLog = false;
+    settings.startWithWindows = false;
+    RemoveCheckedItems(host, settings);
+
+    EXPECT_EQ(rig.page->CollectRows()[0].status, "Deleted");
+    EXPECT_FALSE(leaf.Exists());
+    EXPECT_TRUE(sibling.Exists());
 }
 
 }  // namespace

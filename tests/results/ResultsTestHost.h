@@ -29,6 +29,16 @@ public:
         row.checked = checked ? 1 : 0;
         rows.push_back(row);
     }
+    // Adds a checked registry row ("RegKey" or "RegValue") for a finding the
+    // scan made under `root` (a full root name) at key `key` (and, for a
+    // value, `valueName`), shown as `shown`.
+    void AddRegistry(const std::string& category, const std::string& shown, const std::string& root,
+                     const std::string& key, const std::string& valueName = {}) {
+        Add(category, shown);
+        rows.back().regRoot = root;
+        rows.back().regKey = key;
+        rows.back().regValueName = valueName;
+    }
     std::string Status(std::size_t i) const { return rows[i].status; }
 
     bool InResultsMode() const override { return resultsMode; }

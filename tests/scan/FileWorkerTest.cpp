@@ -76,4 +76,39 @@ TEST(FileWorker, LooksUpFixedPathsThenSearchesTheSystemDriveForTheRest) {
     EXPECT_EQ(rig.choices.driveList, "Q:\\ end");  // the system drive is left to this phase
 }
 
+// An item whose name is empty or blank names no file or folder: with a path
+// it is not the path's folder itself, without one it matches no entry of the
+// system drive (and so can't hide the match of a search listed after it).
+TEST(FileWorker, ItemsWithBlankNamesMatchNothing) {
+    ScratchFolder scratch;
+    const std::string s = scratch.Path();
+    const std::string real = scratch.WriteFile("zq-blank-test.bin", "x");
+
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList("<NA><SW NAME=\"Blank\"><DIRECTORIES>"
+                                    "<DIR NAME=\"\" PATH=\"" + s + "\"/>"
+                                    "<DIR NAME=\"  \" PATH=\"\"/>"
+                                    "</DIRECTORIES><FILES>"
+                                    "<FILE NAME=\"\" PATH=\"" + s + "\"/>"
+                                    "<FILE NAME=\" \" PATH=\"" + s + "\"/>"
+                                    "<FILE NAME=\"\" PATH=\"\"/>"
+                                    "<FILE NAME=\"\t\" PATH=\"\"/>"
+                                    "</FILES></SW>"
+                                    "<SW NAME=\"Real\"><FILES><FILE NAME=\"zq-blank-test.bin\" PATH=\"\"/></FILES></SW></NA>",
+                                    rig.list));
+    ASSERT_EQ(rig.list.records[0]->files.size(), 4u);
+    ASSERT_EQ(rig.list.records[0]->folders.size(), 2u);
+    ASSERT_TRUE(rig.RunChained(UM_SCAN_FILES));
+
+    std::vector<std::string> findings;
+    for (const std::string& line : rig.recorder.lines) {
+        if (line.rfind("Finding", 0) == 0) findings.push_back(line);
+    }
+    EXPECT_EQ(findings, std::vector<std::string>{"Finding File|Real|" + real});
+    const auto& blank = *rig.list.records[0];
+    EXPECT_EQ(blank.status, "Not scanned");  // nothing of it was found
+    for (const auto& item : blank.files) EXPECT_EQ(item->found, 0) << "[" << item->name << "]";
+    for (const auto& item : blank.folders) EXPECT_EQ(item->found, 0) << "[" << item->name << "]";
+}
+
 }  // namespace

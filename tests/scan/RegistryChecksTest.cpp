@@ -38,24 +38,31 @@ TEST(RegistryKeyCheck, NamesTheRootOrFindsItAndRewritesMain) {
     base.Write("", "x");
     ScratchRegistryKey present(std::string(kBase) + "\\Present");
     present.Write("v", "1");
+    ScratchRegistryKey machineBase(kBase, HKEY_LOCAL_MACHINE);
+    ScratchRegistryKey machine(std::string(kBase) + "\\OnlyInMachine", HKEY_LOCAL_MACHINE);
+    machine.Write("v", "1");
     struct Case {
         const char* main;
         const char* value;
         bool exists;
         const char* mainAfter;
+        const char* foundRoot;  // the root reported for a key that exists
     };
     const Case cases[] = {
-        {"HKEY_CURRENT_USER", "Present", true, "HKEY_CURRENT_USER"},
-        {"hkey_current_user", "Present", true, "hkey_current_user"},  // case does not matter, main kept
-        {"HKCU", "Present", true, "HKEY_CURRENT_USER"},               // searched, then rewritten
-        {"HKLM", "Present", true, "HKEY_CURRENT_USER"},
-        {"HKEY_LOCAL_MACHINE", "Present", false, "HKEY_LOCAL_MACHINE"},
-        {"HKCU", "Absent", false, "HKCU"},                            // not found: left as it was
+        {"HKEY_CURRENT_USER", "Present", true, "HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
+        {"hkey_current_user", "Present", true, "hkey_current_user", "HKEY_CURRENT_USER"},  // case does not matter
+        {"HKCU", "Present", true, "HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},  // searched, then rewritten
+        {"HKLM", "Present", true, "HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
+        {"HKLM", "OnlyInMachine", true, "HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"},
+        {"", "OnlyInMachine", true, "HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"},
+        {"HKEY_LOCAL_MACHINE", "Present", false, "HKEY_LOCAL_MACHINE", ""},
+        {"HKCU", "Absent", false, "HKCU", ""},  // not found: left as it was
     };
     for (const Case& c : cases) {
-        std::string main = c.main;
-        EXPECT_EQ(RegistryKeyExists(main, kBase, c.value), c.exists) << c.main << " " << c.value;
+        std::string main = c.main, root;
+        EXPECT_EQ(RegistryKeyExists(main, kBase, c.value, &root), c.exists) << c.main << " " << c.value;
         EXPECT_EQ(main, c.mainAfter) << c.main << " " << c.value;
+        EXPECT_EQ(root, c.foundRoot) << c.main << " " << c.value;
     }
 }
 
@@ -98,8 +105,18 @@ TEST(RegistryValueCheck, ReadsTheNamedOrDefaultValueUnderTheNamedOrFirstRoot) {
         {"HKEY_CURRENT_USER", "Missing", "name", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RegistryValueExists(c.main, std::string(kBase) + "\\" + c.sub, c.value), c.exists)
+        std::string root;
+        EXPECT_EQ(RegistryValueExists(c.main, std::string(kBase) + "\\" + c.sub, c.value, &root), c.exists)
             << c.main << " " << c.sub << " [" << c.value << "]";
+        EXPECT_EQ(root, c.exists ? "HKEY_CURRENT_USER" : "") << c.main << " " << c.sub << " [" << c.value << "]";
+    }
+    // Under the root where the value really is, whatever the spelling.
+    ScratchRegistryKey users(std::string(".DEFAULT\\") + kBase, HKEY_USERS);
+    users.Write("only-here", "1");
+    for (const char* main : {"", "HKU", "hkey_users"}) {
+        std::string root;
+        EXPECT_TRUE(RegistryValueExists(main, users.Path(), "only-here", &root)) << main;
+        EXPECT_EQ(root, "HKEY_USERS") << main;
     }
 }
 
@@ -132,7 +149,8 @@ TEST(RegistryWorker, ReportsEveryKeyThenEveryValueAndEndsEachPass) {
     const std::string keyText = key + "\\Present";
     const std::vector<std::string> expected = {
         "Progress RegKey|Alpha|hkey_current_user\\" + keyText + "|hkey_current_user|" + key + "|Present",
-        "Finding RegKey|Alpha|hkey_current_user\\" + keyText + "|hkey_current_user|" + key + "|Present",
+        // A finding names the root the item was found under, in full.
+        "Finding RegKey|Alpha|hkey_current_user\\" + keyText + "|HKEY_CURRENT_USER|" + key + "|Present",
         "Progress RegKey|Alpha|HKCU\\" + key + "\\Absent|HKCU|" + key + "|Absent",
         "Progress RegKey|Beta|HKLM\\" + keyText + "|HKLM|" + key + "|Present",
         "Finding RegKey|Beta|HKLM\\" + keyText + "|HKEY_CURRENT_USER|" + key + "|Present",
@@ -140,7 +158,7 @@ TEST(RegistryWorker, ReportsEveryKeyThenEveryValueAndEndsEachPass) {
         "Finding RegKey|Gamma|HKEY_CURRENT_USER\\" + keyText + "|HKEY_CURRENT_USER|" + key + "|Present",
         "PhaseDone RegKey|||||",
         "Progress RegValue|Alpha|HKCU\\" + keyText + "\\v|HKCU|" + keyText + "|v",
-        "Finding RegValue|Alpha|HKCU\\" + keyText + "\\v|HKCU|" + keyText + "|v",
+        "Finding RegValue|Alpha|HKCU\\" + keyText + "\\v|HKEY_CURRENT_USER|" + keyText + "|v",
         "Progress RegValue|Gamma|HKEY_CURRENT_USER\\" + keyText + "\\gone|HKEY_CURRENT_USER|" + keyText + "|gone",
         "PhaseDone RegValue|||||",
     };

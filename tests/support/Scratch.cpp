@@ -71,17 +71,28 @@ void RemoveTree(const std::string& path) {
     ::RemoveDirectoryA(path.c_str());
 }
 
-void DeleteRegistryTree(HKEY root, const std::string& path) { ::SHDeleteKeyA(root, path.c_str()); }
-
-ScratchRegistryKey::ScratchRegistryKey(std::string path) : path_(std::move(path)) {
-    DeleteRegistryTree(HKEY_CURRENT_USER, path_);
+bool ValuePresent(HKEY root, const std::string& path, const std::string& name) {
+    platform::UniqueRegKey key;
+    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
+    return ::RegQueryValueExA(key.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-ScratchRegistryKey::~ScratchRegistryKey() { DeleteRegistryTree(HKEY_CURRENT_USER, path_); }
+void DeleteRegistryTree(HKEY root, const std::string& path) { ::SHDeleteKeyA(root, path.c_str()); }
+
+ScratchRegistryKey::ScratchRegistryKey(std::string path, HKEY root) : path_(std::move(path)), root_(root) {
+    DeleteRegistryTree(root_, path_);
+}
+
+ScratchRegistryKey::~ScratchRegistryKey() { DeleteRegistryTree(root_, path_); }
+
+bool ScratchRegistryKey::Exists() const {
+    platform::UniqueRegKey key;
+    return ::RegOpenKeyExA(root_, path_.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+}
 
 void ScratchRegistryKey::Write(const std::string& name, const char* text) const {
     platform::UniqueRegKey key;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
+    if (::RegCreateKeyExA(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
                           nullptr) != ERROR_SUCCESS) {
         return;
     }
@@ -96,7 +107,7 @@ void ScratchRegistryKey::Write(const std::string& name, const char* text) const 
 bool ScratchRegistryKey::Read(const std::string& name, std::string& text) const {
     char buffer[4096];
     DWORD size = sizeof(buffer);
-    if (::RegGetValueA(HKEY_CURRENT_USER, path_.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+    if (::RegGetValueA(root_, path_.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) !=
         ERROR_SUCCESS) {
         return false;
     }

@@ -35,11 +35,12 @@ void MakeFolders(const std::string& path);
 // Deletes `path` and everything below it.
 void RemoveTree(const std::string& path);
 
-// A registry key path under HKEY_CURRENT_USER that is deleted, with its
-// subkeys, when the object goes out of scope (and before it is used).
+// A registry key path under `root` (HKEY_CURRENT_USER unless given) that is
+// deleted, with its subkeys, when the object goes out of scope (and before
+// it is used).
 class ScratchRegistryKey {
 public:
-    explicit ScratchRegistryKey(std::string path);
+    explicit ScratchRegistryKey(std::string path, HKEY root = HKEY_CURRENT_USER);
     ~ScratchRegistryKey();
     ScratchRegistryKey(const ScratchRegistryKey&) = delete;
     ScratchRegistryKey& operator=(const ScratchRegistryKey&) = delete;
@@ -49,10 +50,16 @@ public:
     void Write(const std::string& name, const char* text) const;
     // Reads a value's text; false when it is absent.
     bool Read(const std::string& name, std::string& text) const;
+    // True while the key exists.
+    bool Exists() const;
 
 private:
     std::string path_;
+    HKEY root_;
 };
+
+// True when value `name` of key `path` of `root` exists.
+bool ValuePresent(HKEY root, const std::string& path, const std::string& name);
 
 // Deletes a key of HKEY_CURRENT_USER and all of its subkeys.
 void DeleteRegistryTree(HKEY root, const std::string& path);
