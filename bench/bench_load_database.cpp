@@ -22,6 +22,9 @@
 // Every allocation through operator new is counted, to show how many a load makes.
 static long g_allocations = 0;
 
+// The replacement pairs malloc with free itself; the compiler can't see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     ++g_allocations;
     if (void* block = std::malloc(size != 0 ? size : 1)) return block;

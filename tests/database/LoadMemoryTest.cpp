@@ -36,6 +36,9 @@ public:
 
 }  // namespace
 
+// The replacement pairs malloc with free itself; the compiler can't see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     if (t_allocationsLeft == 0) {
         t_refused = true;
