@@ -14,6 +14,7 @@
 #include "resource.h"
 #include "results/Backup.h"
 #include "results/Removal.h"
+#include "results/Restore.h"
 #include "results/ResultsPage.h"
 #include "scan/ScanChain.h"
 #include "scan/ScanMessages.h"
@@ -24,8 +25,10 @@
 
 namespace {
 
-// The system-menu command of "&About Us...".
+// The system-menu commands of "&About Us..." and "Restore from Backup...".
 constexpr UINT kAboutCommand = 0x0010;
+constexpr UINT kRestoreCommand = 0x0020;
+const char kRestoreLabel[] = "Restore from Backup...";
 
 const char kDatabaseQuestion[] =
     "Spyware database has been found corrupt or missing. Select \"YES\" to provide\na valid path for Spyware "
@@ -33,7 +36,6 @@ const char kDatabaseQuestion[] =
 const char kStopQuestion[] =
     "Scan is under progress. Proceeding your requested action will stop this process.\n\nDo you want to proceed?";
 const char kScanRunning[] = "Scan is under progress. Click on Stop Scan button to proceed.";
-const char kBackupFilter[] = "Backup (*.zip)|*.zip|All Files (*.*)|*.*||";
 
 // Every button: control id, tooltip, hot icon, normal icon.
 struct ButtonSpec {
@@ -118,6 +120,7 @@ BOOL CMainWindow::OnInitDialog() {
         if (HMENU menu = ::GetSystemMenu(Handle(), FALSE)) {
             ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
             ::AppendMenuA(menu, MF_STRING, kAboutCommand, about.c_str());
+            ::AppendMenuA(menu, MF_STRING, kRestoreCommand, kRestoreLabel);
         }
     }
 
@@ -308,6 +311,10 @@ LRESULT CMainWindow::OnSysCommand(WPARAM wParam, LPARAM) {
         OnAbout();
         return 0;
     }
+    if ((wParam & 0xFFF0) == kRestoreCommand) {
+        OnRestore();
+        return 0;
+    }
     PassToDefault();
     return 0;
 }
@@ -434,6 +441,14 @@ void CMainWindow::OnAbout() {
     about.DoModal(Handle());
 }
 
+void CMainWindow::OnRestore() {
+    if (IsScanning()) {
+        Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
+        return;
+    }
+    RestoreFromBackup(Handle(), settings_);
+}
+
 void CMainWindow::OnMinimize() { ::ShowWindow(Handle(), SW_MINIMIZE); }
 
 // ---- removal and backup host ------------------------------------------------------------------
@@ -451,6 +466,6 @@ void CMainWindow::ShowMessage(const std::string& text) {
 bool CMainWindow::AskArchivePath(std::string& path) {
     framework::FileDialogRequest request;
     request.owner = Handle();
-    request.filter = kBackupFilter;
+    request.filter = kArchiveFilter;
     return framework::Prompt().SaveFile(request, path);
 }

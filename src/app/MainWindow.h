@@ -75,6 +75,7 @@ private:
     void OnGetUpdate();
     void OnHelp();
     void OnAbout();
+    void OnRestore();
     void OnMinimize();
 
     // Removal and backup never run inside each other: runs `command` unless

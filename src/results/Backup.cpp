@@ -5,8 +5,10 @@
 #include "platform/Text.h"
 #include "resource.h"
 #include "results/ActionLog.h"
+#include "results/BackupContents.h"
 #include "results/FolderTools.h"
 #include "results/ProcessTools.h"
+#include "results/ProtectedPaths.h"
 #include "results/RegistryRemoval.h"
 #include "results/Removal.h"
 #include "results/ZipArchiveWriter.h"
@@ -32,49 +34,134 @@ std::string BareName(const std::string& path) {
     return slash == platform::npos ? path : path.substr(slash + 1);
 }
 
-std::string ManifestRecord(const char* type, const CRowSnapshot& row) {
-    return platform::Format("[TYPE:%s]\r\n[NAME:%s]\r\n[PATH:%s]\r\n", type, row.name.c_str(), row.value.c_str());
+std::string ManifestRecord(const char* type, const CRowSnapshot& row, const std::string& entry) {
+    return platform::Format("[TYPE:%s]\r\n[NAME:%s]\r\n[PATH:%s]\r\n[ARCHIVE:%s]\r\n", type, row.name.c_str(),
+                            row.value.c_str(), entry.c_str());
 }
 
-// Exports `key` into `target` with the registry editor and waits for it; true
-// when the editor ended in time and left the file.
+// Exports `key` into `target` with the registry editor and waits for it (an
+// editor still running after the time allowed is ended); true when it ended
+// in time and left the file. A partial file is not left for the archive.
 bool ExportRegistryKey(const std::string& target, const std::string& key) {
     ::DeleteFileA(target.c_str());
     const std::string parameters = platform::Format("/e \"%s\" \"%s\"", ShortFormIfExists(target).c_str(), key.c_str());
-    return RunAndWait("regedit.exe", parameters, kExportTimeoutMs) && PathExists(target);
+    if (RunAndWait("regedit.exe", parameters, kExportTimeoutMs) && PathExists(target)) return true;
+    ::DeleteFileA(target.c_str());
+    return false;
+}
+
+// The key a registry row's export covers ("ROOT\\key\\path"): the root and
+// key the scan tested, kept with the row. Rows that lack them fall back to
+// their displayed text. False for a row that names no key below its root:
+// a whole root is never exported.
+bool RegistryExportKey(const CRowSnapshot& row, bool isKeyRow, std::string& key) {
+    std::string root = row.regRoot;
+    std::string path = row.regKey;
+    if (root.empty()) {
+        std::string keyPath, last;
+        SplitRegistryPath(row.value, root, keyPath, last);
+        path = isKeyRow ? keyPath + "\\" + last : keyPath;
+    }
+    while (!path.empty() && path.front() == '\\') path.erase(0, 1);
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    if (root.empty() || path.empty()) return false;
+    key = root + "\\" + path;
+    return true;
+}
+
+bool AllDigits(const std::string& name) {
+    for (char c : name) {
+        if (c < '0' || c > '9') return false;
+    }
+    return !name.empty();
+}
+
+// Where a copy goes, relative to the work folder: its bare name at the top
+// level while that name is free, else a sub-folder named after the row's
+// number n (unique per row), so that no copy replaces another copy, the
+// manifest or a registry export. Names that the archive's own files use
+// (the manifest, export names, numbers) always go to the sub-folder.
+std::string CopyPlace(const std::string& work, const std::string& bare, int n) {
+    bool keyExport = false;
+    const bool reserved =
+        platform::EqualsNoCase(bare, kManifestName) || IsRegistryExportName(bare, keyExport) || AllDigits(bare);
+    if (!reserved && !PathExists(work + "\\" + bare)) return bare;
+    return platform::Format("%d\\%s", n, bare.c_str());
+}
+
+// The entry name of a work-folder place: "/" between the levels.
+std::string EntryName(std::string place) {
+    platform::ReplaceAll(place, "\\", "/");
+    return place;
+}
+
+// A folder row may be copied unless it names a protected place, is a link,
+// or holds (or lies inside) the work folder, which must never be copied into itself.
+bool FolderMayBeCopied(const std::string& folder, const std::string& work) {
+    return FolderExists(folder) && !IsLinkEntry(::GetFileAttributesA(folder.c_str())) && !IsProtectedFolder(folder) &&
+           !IsSameOrInsideFolder(work, folder) && !IsSameOrInsideFolder(folder, work);
+}
+
+// Copies a file, cookie or folder row into the work folder and lists it in
+// the manifest; true when the copy and its record were made. A copy that
+// fails half-way is removed again, so that the archive holds no orphans.
+bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work) {
+    const bool isFolder = std::string(type) == "DIRECTORY";
+    const std::string bare = BareName(row.value);
+    // Names beginning with "." are left out of the archive, and a place that
+    // is no full path can't be found again: such a copy could never be restored.
+    if (bare.empty() || bare[0] == '.' || !IsAbsolutePath(row.value)) return false;
+    if (isFolder ? !FolderMayBeCopied(row.value, work) : !PathExists(row.value) || FolderExists(row.value)) {
+        return false;
+    }
+    const std::string place = CopyPlace(work, bare, row.row + 1);
+    const std::string target = work + "\\" + place;
+    const std::size_t slash = platform::FindChar(place, '\\');
+    const std::string holder = slash == platform::npos ? std::string() : work + "\\" + place.substr(0, slash);
+    if (!holder.empty() && !CreateFolderPath(holder)) return false;
+    const bool copied = isFolder ? CopyFolderTree(row.value, target)
+                                 : ::CopyFileA(row.value.c_str(), target.c_str(), TRUE) != FALSE;
+    const std::string entry = EntryName(place) + (isFolder ? "/" : "");
+    if (copied && AppendBackupManifest(ManifestRecord(type, row, entry))) return true;
+    if (isFolder) {
+        DeleteFolder(target);
+    } else {
+        ::DeleteFileA(target.c_str());
+    }
+    if (!holder.empty()) ::RemoveDirectoryA(holder.c_str());
+    return false;
 }
 
 // Saves one checked row into the work folder; true when its item was saved.
 bool SaveRow(const CRowSnapshot& row, const std::string& work) {
     const std::string& category = row.category;
-    if (platform::EqualsNoCase(category, "RegKey")) {
-        return ExportRegistryKey(platform::Format("%s\\rkBackup%d.reg", work.c_str(), row.row + 1), row.value);
-    }
-    if (platform::EqualsNoCase(category, "RegValue")) {
-        std::string root, keyPath, name;
-        SplitRegistryPath(row.value, root, keyPath, name);
-        return ExportRegistryKey(platform::Format("%s\\rvBackup%d.reg", work.c_str(), row.row + 1),
-                                 root + "\\" + keyPath);
+    const bool isKeyRow = platform::EqualsNoCase(category, "RegKey");
+    if (isKeyRow || platform::EqualsNoCase(category, "RegValue")) {
+        std::string key;
+        return RegistryExportKey(row, isKeyRow, key) &&
+               ExportRegistryKey(platform::Format("%s\\%s%d.reg", work.c_str(), isKeyRow ? "rkBackup" : "rvBackup",
+                                                  row.row + 1),
+                                 key);
     }
     const char* type = platform::EqualsNoCase(category, "File")     ? "FILE"
                        : platform::EqualsNoCase(category, "Folder") ? "DIRECTORY"
                        : platform::EqualsNoCase(category, "Cookie") ? "COOKIE"
                                                                     : nullptr;
     if (type == nullptr) return true;  // nothing to save for other categories
-    const std::string target = work + "\\" + BareName(row.value);
-    const bool copied = platform::EqualsNoCase(category, "Folder")
-                            ? FolderExists(row.value) && CopyFolderTree(row.value, target)
-                            : ::CopyFileA(row.value.c_str(), target.c_str(), FALSE) != FALSE;
-    if (copied) AppendBackupManifest(ManifestRecord(type, row));
-    return copied;
+    return SaveCopy(row, type, work);
+}
+
+// True when the folder exists and holds nothing that would be archived.
+bool IsEmptyWorkFolder(const std::string& work) {
+    return FolderExists(work) && ForEachEntry(work, [](const std::string&, bool) { return false; });
 }
 
 }  // namespace
 
 std::string BackupWorkFolder() { return TempFolder() + "vorbackup"; }
 
-void AppendBackupManifest(const std::string& record) {
-    AppendRecordToFile(BackupWorkFolder() + "\\Config.ini", record);
+bool AppendBackupManifest(const std::string& record) {
+    return AppendRecordToFile(BackupWorkFolder() + "\\" + kManifestName, record);
 }
 
 void BackupCheckedItems(IResultsHost& host) {
@@ -89,6 +176,12 @@ void BackupCheckedItems(IResultsHost& host) {
         DeleteFolderContents(work);
     } else {
         CreateFolderPath(work);
+    }
+    // What an earlier backup left and can't be deleted would go into this
+    // archive as if it were part of it: no backup then.
+    if (!IsEmptyWorkFolder(work)) {
+        host.ShowMessage(LoadProgramString(IDS_BACKUP_FAILED));
+        return;
     }
 
     std::string chosen;
@@ -110,9 +203,9 @@ void BackupCheckedItems(IResultsHost& host) {
         host.ShowMessage(LoadProgramString(IDS_BACKUP_FAILED));
         return;
     }
-    writer.AddFolderToArchive(work);
+    const bool added = writer.AddFolderToArchive(work);
     const bool closed = writer.Close();
-    if (!closed || !allSaved) {
+    if (!added || !closed || !allSaved) {
         host.ShowMessage(LoadProgramString(IDS_BACKUP_FAILED));
         return;
     }

@@ -99,11 +99,14 @@ bool CreateFolderPath(const std::string& given) {
 }
 
 bool CopyFolderTree(const std::string& source, const std::string& target) {
+    if (!FolderExists(source)) return false;
     if (!CreateFolderPath(target)) return false;
-    if (!PathExists(source)) return false;
-    return ForEachEntry(source, [&](const std::string& name, bool isFolder) {
-        const std::string from = source + "\\" + name;
-        const std::string to = target + "\\" + name;
-        return isFolder ? CopyFolderTree(from, to) : ::CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+    return ForEachEntryData(source, [&](const WIN32_FIND_DATAA& entry) {
+        if (IsLinkEntry(entry)) return true;
+        const std::string from = source + "\\" + entry.cFileName;
+        const std::string to = target + "\\" + entry.cFileName;
+        return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                   ? CopyFolderTree(from, to)
+                   : ::CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
     });
 }

@@ -47,9 +47,10 @@ bool DeleteFolderContents(const std::string& path);
 bool CreateFolderPath(const std::string& path);
 
 // Copies the files and sub-folders of `source` into `target` (created as
-// needed), overwriting files there. Entries whose names begin with "." are
-// skipped. False at the first entry that can't be copied or when `source`
-// does not exist.
+// needed), overwriting files there. Entries whose names begin with "." and
+// links are skipped: a link is neither entered nor is its target copied, so
+// a tree whose links loop back still ends. False at the first entry that
+// can't be copied or when `source` is no folder.
 bool CopyFolderTree(const std::string& source, const std::string& target);
 
 // Calls `visit(entry)` with the find data of each entry of `folder` whose

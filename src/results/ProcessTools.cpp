@@ -101,5 +101,9 @@ bool RunAndWait(const std::string& program, const std::string& parameters, unsig
     info.nShow = SW_HIDE;
     if (!::ShellExecuteExA(&info) || info.hProcess == nullptr) return false;
     platform::UniqueHandleObject process(info.hProcess);
-    return ::WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0;
+    if (::WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0) return true;
+    // Out of time: end it, so that it can't go on writing after the caller gave up.
+    ::TerminateProcess(process.Get(), 1);
+    ::WaitForSingleObject(process.Get(), kTerminateWaitMs);
+    return false;
 }

@@ -28,5 +28,6 @@ bool IsProcessRunning(const std::string& path);
 void UnregisterComServer(const std::string& path, bool silent);
 
 // Runs `program` with `parameters` hidden and waits up to `timeoutMs` for it
-// to end. True when it was started and ended within the time.
+// to end; a program still running then is ended. True when it was started
+// and ended by itself within the time.
 bool RunAndWait(const std::string& program, const std::string& parameters, unsigned long timeoutMs);

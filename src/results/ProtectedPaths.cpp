@@ -81,6 +81,10 @@ bool IsProtectedFolder(const std::string& path) {
     return false;
 }
 
+bool IsSameOrInsideFolder(const std::string& path, const std::string& folder) {
+    return ContainsOrIs(Canonical(folder), Canonical(path));
+}
+
 bool IsProtectedFile(const std::string& path, const std::string& databasePath) {
     const std::string canonical = Canonical(path);
     if (canonical == Canonical(platform::GetModuleFolder(true))) return true;

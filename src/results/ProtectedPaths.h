@@ -10,6 +10,10 @@
 // one of these.
 bool IsProtectedFolder(const std::string& path);
 
+// True when `path` is `folder` or lies below it (compared in full, long,
+// case-insensitive form).
+bool IsSameOrInsideFolder(const std::string& path, const std::string& folder);
+
 // True for the program's own executable and its threat database file.
 bool IsProtectedFile(const std::string& path, const std::string& databasePath);
 

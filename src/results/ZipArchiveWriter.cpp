@@ -5,8 +5,8 @@
 #include <zip.h>
 
 #include "platform/Text.h"
-#include "results/FolderTools.h"
 #include "platform/UniqueHandle.h"
+#include "results/FolderTools.h"
 
 namespace {
 constexpr DWORD kBlockSize = 2048;
@@ -25,42 +25,64 @@ bool CZipArchiveWriter::Open(const std::string& path) {
 
 bool CZipArchiveWriter::AddFolderToArchive(const std::string& folder) {
     if (zip_ == nullptr) return false;
+    return AddFolderContents(folder, std::string());
+}
+
+bool CZipArchiveWriter::AddFolderContents(const std::string& folder, const std::string& prefix) {
     ++foldersWalked_;
-    ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
-        const std::string entry = folder + "\\" + name;
-        if (isFolder) {
-            AddFolderToArchive(entry);
-        } else {
-            AddFileToArchive(entry);
-        }
+    bool allAdded = true;
+    ForEachEntryData(folder, [&](const WIN32_FIND_DATAA& data) {
+        // A link inside the work folder is never followed (copies hold none).
+        if (IsLinkEntry(data)) return true;
+        const std::string path = folder + "\\" + data.cFileName;
+        const std::string entry = prefix + data.cFileName;
+        const bool added = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                               ? AddDirectoryEntry(entry + "/") && AddFolderContents(path, entry + "/")
+                               : AddFileToArchive(path, entry);
+        allAdded = allAdded && added;
         return true;
     });
-    return true;
+    return allAdded;
+}
+
+bool CZipArchiveWriter::AddDirectoryEntry(const std::string& entryName) {
+    if (zipOpenNewFileInZip(zip_, entryName.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+        return false;
+    }
+    return zipCloseFileInZip(zip_) == ZIP_OK;
 }
 
 bool CZipArchiveWriter::AddFileToArchive(const std::string& path) {
-    if (zip_ == nullptr) return false;
     const std::size_t slash = platform::FindLastChar(path, '\\');
-    const std::string name = slash == platform::npos ? path : path.substr(slash + 1);
+    return AddFileToArchive(path, slash == platform::npos ? path : path.substr(slash + 1));
+}
 
+bool CZipArchiveWriter::AddFileToArchive(const std::string& path, const std::string& entryName) {
+    if (zip_ == nullptr) return false;
     platform::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_READONLY, nullptr));
     if (!file) return false;
 
-    int error = zipOpenNewFileInZip(zip_, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+    int error = zipOpenNewFileInZip(zip_, entryName.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                     Z_DEFAULT_COMPRESSION);
-    if (error == ZIP_OK) {
-        ++filesAdded_;
-        char block[kBlockSize];
-        DWORD read = 0;
-        while (::ReadFile(file.Get(), block, kBlockSize, &read, nullptr) && read > 0) {
-            error = zipWriteInFileInZip(zip_, block, read);
-            if (error != ZIP_OK) break;
-            bytesRead_ += read;
+    if (error != ZIP_OK) return false;
+    ++filesAdded_;
+    char block[kBlockSize];
+    DWORD read = 0;
+    bool readFailed = false;
+    for (;;) {
+        if (!::ReadFile(file.Get(), block, kBlockSize, &read, nullptr)) {
+            readFailed = true;
+            break;
         }
+        if (read == 0) break;
+        error = zipWriteInFileInZip(zip_, block, read);
+        if (error != ZIP_OK) break;
+        bytesRead_ += read;
     }
     const int closed = zipCloseFileInZip(zip_);
-    return error == ZIP_OK && closed == ZIP_OK;
+    return !readFailed && error == ZIP_OK && closed == ZIP_OK;
 }
 
 bool CZipArchiveWriter::Close() {

@@ -78,6 +78,8 @@ bool WaitFor(Done done, DWORD timeoutMs = 30000) {
     return true;
 }
 
+bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 class RunningProgram {
 public:
     RunningProgram() {
@@ -123,6 +125,15 @@ public:
         ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
         WaitFor([&] { return !::IsWindow(box); });
         return text;
+    }
+    // Waits for the real file dialog captioned `caption`, types `path` into
+    // its file name box and presses its OK button; false when none came.
+    bool AnswerFileDialog(const std::string& caption, const std::string& path) {
+        HWND dialog = nullptr;
+        if (!WaitFor([&] { return (dialog = FindDialog(caption, main_)) != nullptr; })) return false;
+        ::SetDlgItemTextA(dialog, 1148, path.c_str());
+        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
     }
     // Looks for the main window again (after a question that came before it).
     HWND WaitForMain() {
@@ -288,14 +299,8 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
 
     // Backup... through the real save dialog: the archive holds the key's export.
     program.Click(IDC_BACKUP);
-    HWND save = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        save = program.FindDialog("Save As", program.Main());
-        return save != nullptr;
-    }));
     const std::string chosen = scratch / "backup";
-    ::SetDlgItemTextA(save, 1148, chosen.c_str());  // the file name box
-    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(program.AnswerFileDialog("Save As", chosen));
     EXPECT_EQ(program.AnswerMessageBox(IDOK),
               "All selected items have been successfully added to the backup file\n" + chosen + ".zip");
     EXPECT_NE(::GetFileAttributesA((chosen + ".zip").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -344,6 +349,61 @@ TEST(Program, ScanNowFindsARunningPestWithItsFilesAndDeleteEndsAndRemovesThem) {
     EXPECT_EQ(log.find("[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), 0u) << log;
     EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("DELETE FAILED"), std::string::npos) << log;
+}
+
+TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "key data");
+    ScratchRegistryKey runKey("Software\\Vorlund E2E Run");
+    runKey.Write("VorlundE2EPestRun", "pest.exe /run");
+    const std::string file = scratch.WriteFile("pest\\vorlund-e2e-pest.dll", "pest bytes");
+    scratch.WriteFile("pestfolder\\inner\\a.txt", "inner bytes");
+    std::string doc = "<NA><SW NAME=\"E2E Pest\"><DIRECTORIES><DIR NAME=\"pestfolder\" PATH=\"" + scratch.Path() +
+                      "\"/></DIRECTORIES><FILES><FILE NAME=\"vorlund-e2e-pest.dll\" PATH=\"" + scratch / "pest" +
+                      "\"/></FILES><REGISTRY><KEYS><REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" "
+                      "VALUE=\"Vorlund E2E Pest\"/></KEYS><VALUES><REGVALUE MAIN=\"HKEY_CURRENT_USER\" "
+                      "SUB=\"Software\\Vorlund E2E Run\" VALUE=\"VorlundE2EPestRun\"/></VALUES></REGISTRY></SW></NA>";
+    ScrambleBytes(doc);
+    settings.Set("db", scratch.WriteFile("restore.db", doc));
+    settings.Set("log", scratch / "log");
+    settings.Set("ssa", "true");
+    settings.Set("cloes", "true");
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    ASSERT_EQ(count, "4");
+
+    program.Click(IDC_BACKUP);
+    const std::string chosen = scratch / "before-delete";
+    ASSERT_TRUE(program.AnswerFileDialog("Save As", chosen));
+    EXPECT_EQ(program.AnswerMessageBox(IDOK),
+              "All selected items have been successfully added to the backup file\n" + chosen + ".zip");
+    program.Click(IDC_DELETE);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+    std::string text;
+    ASSERT_FALSE(PathExists(file) || PathExists(scratch / "pestfolder") || KeyExists(kPestKey) ||
+                 runKey.Read("VorlundE2EPestRun", text));
+
+    // "Restore from Backup..." of the system menu, the real open dialog, the question.
+    ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
+    ASSERT_TRUE(program.AnswerFileDialog("Open", chosen + ".zip"));
+    EXPECT_EQ(program.AnswerMessageBox(IDYES),
+              "Restore 1 files, 1 folders, 0 cookies and 2 registry exports to their original places?");
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All items of the backup have been restored to their original places.");
+
+    EXPECT_EQ(testing_support::ReadFileBytes(file), "pest bytes");
+    EXPECT_EQ(testing_support::ReadFileBytes(scratch / "pestfolder\\inner\\a.txt"), "inner bytes");
+    ASSERT_TRUE(pestKey.Read("x", text));
+    EXPECT_EQ(text, "key data");
+    ASSERT_TRUE(runKey.Read("VorlundE2EPestRun", text));
+    EXPECT_EQ(text, "pest.exe /run");
+    const std::string log = ReadLogs(scratch / "log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:RESTORED]\r\n[VALUE:" + file + "]\r\n"), std::string::npos) << log;
 }
 
 TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
@@ -402,6 +462,11 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     ASSERT_NE(program.Main(), nullptr);
     program.Click(IDC_SCAN_NOW);
     ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
+
+    // Restore from Backup... waits for the scan to be stopped.
+    ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "Scan is under progress. Click on Stop Scan button to proceed.");
+    EXPECT_EQ(program.FindDialog("Open", program.Main()), nullptr);
 
     // Settings... answered No changes nothing.
     program.Click(IDC_SETTINGS);

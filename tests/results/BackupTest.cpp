@@ -5,9 +5,14 @@
 #include <unzip.h>
 
 #include <map>
+#include <set>
 
 #include "results/Backup.h"
+#include "platform/Registry.h"
+#include "platform/UniqueHandle.h"
 #include "results/FolderTools.h"
+#include "results/ProcessTools.h"
+#include "results/ZipArchiveWriter.h"
 #include "results/ResultsTestHost.h"
 #include "support/Scratch.h"
 
@@ -39,6 +44,12 @@ std::multimap<std::string, std::string> ReadArchive(const std::string& path) {
     }
     unzClose(zip);
     return members;
+}
+
+std::multiset<std::string> Names(const std::multimap<std::string, std::string>& members) {
+    std::multiset<std::string> names;
+    for (const auto& member : members) names.insert(member.first);
+    return names;
 }
 
 std::string Done(const std::string& archive) {
@@ -75,7 +86,26 @@ TEST(BackupArchive, CancellingEmptiesTheWorkFolderAndChangesNoRow) {
     EXPECT_TRUE(host.messages.empty());
 }
 
-TEST(BackupArchive, PacksCopiesAndTheManifestUnderBareNames) {
+TEST(BackupArchive, AWorkFolderThatCannotBeEmptiedGivesNoArchive) {
+    testing_support::MakeFolders(BackupWorkFolder());
+    const std::string stale = BackupWorkFolder() + "\\stale.txt";
+    ScratchFolder scratch;
+    ASSERT_TRUE(::CopyFileA(scratch.WriteFile("s.txt", "s").c_str(), stale.c_str(), FALSE));
+    {
+        platform::UniqueFile holder(::CreateFileA(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        TestResultsHost host;
+        host.Add("File", scratch / "s.txt");
+        host.savePath = scratch / "stale";
+        BackupCheckedItems(host);
+        EXPECT_EQ(host.messages, std::vector<std::string>{kFailed});
+        EXPECT_EQ(host.saveAsked, 0);
+        EXPECT_FALSE(PathExists(scratch / "stale.zip"));
+    }
+    ::DeleteFileA(stale.c_str());
+}
+
+TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
     ScratchFolder scratch;
     scratch.WriteFile("pest\\a.txt", "alpha");
     scratch.WriteFile("pest\\sub\\b.txt", "beta");
@@ -99,13 +129,41 @@ TEST(BackupArchive, PacksCopiesAndTheManifestUnderBareNames) {
     EXPECT_EQ(host.Status(3), "Backup");
 
     const auto members = ReadArchive(archive);
-    ASSERT_EQ(members.size(), 4u);
-    EXPECT_EQ(members.find("a.txt")->second, "alpha");
-    EXPECT_EQ(members.find("b.txt")->second, "beta");
+    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "pest/", "pest/a.txt", "pest/sub/",
+                                                           "pest/sub/b.txt", "user@pest.txt"}));
+    EXPECT_EQ(members.find("pest/a.txt")->second, "alpha");
+    EXPECT_EQ(members.find("pest/sub/b.txt")->second, "beta");
     EXPECT_EQ(members.find("user@pest.txt")->second, "cookie bytes");
     EXPECT_EQ(members.find("Config.ini")->second,
-              "[TYPE:DIRECTORY]\r\n[NAME:Pest One]\r\n[PATH:" + scratch / "pest" + "]\r\n"
-              "[TYPE:COOKIE]\r\n[NAME:Pest Two]\r\n[PATH:" + cookie + "]\r\n");
+              "[TYPE:DIRECTORY]\r\n[NAME:Pest One]\r\n[PATH:" + scratch / "pest" + "]\r\n[ARCHIVE:pest/]\r\n"
+              "[TYPE:COOKIE]\r\n[NAME:Pest Two]\r\n[PATH:" + cookie + "]\r\n[ARCHIVE:user@pest.txt]\r\n");
+}
+
+TEST(BackupArchive, CollidingNamesGoToTheirRowsOwnFolder) {
+    ScratchFolder scratch;
+    TestResultsHost host;
+    host.Add("File", scratch.WriteFile("one\\helper.dll", "first"));
+    host.Add("File", scratch.WriteFile("two\\HELPER.dll", "second"));
+    host.Add("File", scratch.WriteFile("three\\Config.ini", "found ini"));
+    host.Add("File", scratch.WriteFile("four\\rkBackup9.reg", "found reg"));
+    scratch.WriteFile("five\\7\\x.txt", "x");
+    host.Add("Folder", scratch / "five\\7");
+    host.savePath = scratch / "clash";
+    BackupCheckedItems(host);
+    ASSERT_EQ(host.messages, std::vector<std::string>{Done(scratch / "clash.zip")});
+
+    const auto members = ReadArchive(scratch / "clash.zip");
+    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "helper.dll", "2/", "2/HELPER.dll", "3/",
+                                                           "3/Config.ini", "4/", "4/rkBackup9.reg", "5/", "5/7/",
+                                                           "5/7/x.txt"}));
+    EXPECT_EQ(members.find("helper.dll")->second, "first");
+    EXPECT_EQ(members.find("2/HELPER.dll")->second, "second");
+    EXPECT_EQ(members.find("3/Config.ini")->second, "found ini");
+    const std::string manifest = members.find("Config.ini")->second;
+    for (const char* line : {"[ARCHIVE:helper.dll]", "[ARCHIVE:2/HELPER.dll]", "[ARCHIVE:3/Config.ini]",
+                             "[ARCHIVE:4/rkBackup9.reg]", "[ARCHIVE:5/7/]"}) {
+        EXPECT_NE(manifest.find(line), std::string::npos) << line;
+    }
 }
 
 TEST(BackupArchive, ExportsRegistryKeysNumberedByRow) {
@@ -116,9 +174,13 @@ TEST(BackupArchive, ExportsRegistryKeysNumberedByRow) {
 
     TestResultsHost host;
     host.Add("File", scratch.WriteFile("a.txt", "a"), false);
-    host.Add("RegKey", "HKEY_CURRENT_USER\\" + pest.Path());
-    host.Add("RegValue", "HKEY_CURRENT_USER\\" + sub.Path() + "\\marker", false);
-    host.Add("RegValue", "HKEY_CURRENT_USER\\" + sub.Path() + "\\marker");
+    host.Add("RegKey", "HKCU\\" + pest.Path());
+    host.Add("RegValue", "HKCU\\" + sub.Path() + "\\marker", false);
+    host.Add("RegValue", "HKCU\\" + sub.Path() + "\\marker");
+    for (CRowSnapshot& row : host.rows) row.regRoot = "HKEY_CURRENT_USER";
+    host.rows[1].regKey = pest.Path();
+    host.rows[2].regKey = host.rows[3].regKey = sub.Path();
+    host.rows[2].regValueName = host.rows[3].regValueName = "marker";
     host.savePath = scratch / "regs.zip";
     BackupCheckedItems(host);
 
@@ -144,18 +206,28 @@ TEST(BackupArchive, ItemsThatCannotBeSavedAreReported) {
     host.Add("Folder", scratch / "missing-folder");
     host.Add("RegKey", "HKEY_CURRENT_USER\\Software\\Vorlund Backup Never Existed");
     host.Add("Cookie", scratch.WriteFile("c.txt", "cookie"));
+    host.Add("File", scratch.WriteFile(".hidden", "a dot-name is left out of archives"));
+    host.Add("RegKey", "HKEY_CURRENT_USER\\");  // names no key below the root: never a whole root
+    host.Add("File", "c.txt");                    // no full path (though there from here): it could not be put back
     host.savePath = scratch / "partial";
+    char previous[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(sizeof(previous), previous);
+    ::SetCurrentDirectoryA(scratch.Path().c_str());
     BackupCheckedItems(host);
+    ::SetCurrentDirectoryA(previous);
 
     EXPECT_EQ(host.messages, std::vector<std::string>{kFailed});
     EXPECT_EQ(host.Status(0), "Operation Failed");
     EXPECT_EQ(host.Status(1), "Operation Failed");
     EXPECT_EQ(host.Status(2), "Operation Failed");
     EXPECT_EQ(host.Status(3), "Backup");
+    EXPECT_EQ(host.Status(4), "Operation Failed");
+    EXPECT_EQ(host.Status(5), "Operation Failed");
+    EXPECT_EQ(host.Status(6), "Operation Failed");
     const auto members = ReadArchive(scratch / "partial.zip");
     ASSERT_EQ(members.size(), 2u);  // the cookie and a manifest that lists only it
     EXPECT_EQ(members.find("Config.ini")->second,
-              "[TYPE:COOKIE]\r\n[NAME:Test Threat]\r\n[PATH:" + scratch / "c.txt" + "]\r\n");
+              "[TYPE:COOKIE]\r\n[NAME:Test Threat]\r\n[PATH:" + scratch / "c.txt" + "]\r\n[ARCHIVE:c.txt]\r\n");
 }
 
 TEST(BackupArchive, NoCheckedRowGivesAnEmptyArchiveAndUncreatableArchiveFails) {
@@ -173,4 +245,67 @@ TEST(BackupArchive, NoCheckedRowGivesAnEmptyArchiveAndUncreatableArchiveFails) {
     nowhere.savePath = scratch / "no\\such\\folder\\x";
     BackupCheckedItems(nowhere);
     EXPECT_EQ(nowhere.messages, std::vector<std::string>{kFailed});
+}
+
+TEST(BackupFolders, ProtectedPlacesAndTheWorkFolderAreRefused) {
+    char buffer[MAX_PATH];
+    ASSERT_NE(::GetWindowsDirectoryA(buffer, sizeof(buffer)), 0u);
+    const std::string windows = buffer;
+    ASSERT_NE(::GetTempPathA(sizeof(buffer), buffer), 0u);
+    std::string temp = buffer;
+    temp.pop_back();
+    testing_support::MakeFolders(BackupWorkFolder());
+    for (const std::string& folder : {windows, temp, windows.substr(0, 2) + "\\", BackupWorkFolder(),
+                                      platform::GetModuleFolder(false)}) {
+        SCOPED_TRACE(folder);
+        ScratchFolder scratch;
+        TestResultsHost host;
+        host.Add("Folder", folder);
+        host.savePath = scratch / "refused";
+        BackupCheckedItems(host);
+        EXPECT_EQ(host.Status(0), "Operation Failed");
+        EXPECT_EQ(host.messages, std::vector<std::string>{kFailed});
+        EXPECT_TRUE(ReadArchive(scratch / "refused.zip").empty()) << "no copy and no manifest record";
+    }
+}
+
+TEST(BackupFolders, LinksAreNeitherEnteredNorCopied) {
+    const std::string fixtures = platform::GetModuleFolder(false) + "\\results-fixtures";
+    if (!PathExists(fixtures + "\\backup\\found")) {
+        GTEST_SKIP() << "the fixture trees are made by tests/results/fixture.sh (run by ctest)";
+    }
+    ScratchFolder scratch;
+    TestResultsHost host;
+    host.Add("Folder", fixtures + "\\backup\\found");
+    host.Add("Folder", fixtures + "\\backup\\loop");
+    host.savePath = scratch / "links";
+    BackupCheckedItems(host);  // ends, though "loop" links back to itself
+    EXPECT_EQ(host.messages, std::vector<std::string>{Done(scratch / "links.zip")});
+    const auto members = ReadArchive(scratch / "links.zip");
+    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "found/", "found/real.txt", "loop/",
+                                                           "loop/a/", "loop/a/file.txt"}));
+    EXPECT_EQ(testing_support::ReadFileBytes(fixtures + "\\precious\\keep.txt"), "keep\n");
+}
+
+TEST(ZipWriter, AFileThatCannotBeAddedFailsTheFolderButNotTheRest) {
+    ScratchFolder scratch;
+    scratch.WriteFile("work\\a.txt", "a");
+    const std::string locked = scratch.WriteFile("work\\locked.txt", "in use");
+    scratch.WriteFile("work\\z.txt", "z");
+    platform::UniqueFile holder(::CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    CZipArchiveWriter writer;
+    ASSERT_TRUE(writer.Open(scratch / "w.zip"));
+    EXPECT_FALSE(writer.AddFolderToArchive(scratch / "work"));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(Names(ReadArchive(scratch / "w.zip")), (std::multiset<std::string>{"a.txt", "z.txt"}));
+}
+
+TEST(RegistryEditorRuns, AProgramThatOverstaysIsEnded) {
+    ScratchFolder scratch;
+    const std::string exe = scratch / "vorlund_overstay.exe";
+    ASSERT_TRUE(::CopyFileA((platform::GetModuleFolder(false) + "\\vorlund_sleeper.exe").c_str(), exe.c_str(), FALSE));
+    EXPECT_FALSE(RunAndWait(exe, "", 500));
+    EXPECT_FALSE(TerminateProcessByPath(exe)) << "no copy of it may still run";
+    EXPECT_TRUE(::DeleteFileA(exe.c_str())) << "its file is free again";
 }

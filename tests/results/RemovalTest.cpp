@@ -14,6 +14,7 @@
 #include "results/Removal.h"
 #include "scan/RegistryScan.h"
 #include "results/ResultsTestHost.h"
+#include "results/ResultsTestSettings.h"
 #include "settings/SettingsStore.h"
 #include "support/PlantedProcess.h"
 #include "support/Scratch.h"
@@ -27,40 +28,6 @@ namespace {
 const char kAllRemoved[] = "All selected items have been removed from your system successfully.";
 const char kSomeFailed[] = "Some selected items could not be removed. Their rows show \"Operation Failed\".";
 const char kNoItems[] = "No item found in Spyware/Adware detection list.";
-
-// Settings of the tests' own product, logging into a scratch folder.
-struct TestSettings {
-    explicit TestSettings(const std::string& logFolder, bool keepLog = true)
-        : key("SOFTWARE\\Vorlund Removal Test"), store("Vorlund Removal Test", "pests03-22-04.db") {
-        store.logFolder = logFolder;
-        store.keepLog = keepLog;
-        store.startWithWindows = false;
-    }
-    ~TestSettings() { platform::RegDeleteRunValue(HKEY_CURRENT_USER, kRunKeyPath, "Vorlund Removal Test"); }
-    ScratchRegistryKey key;
-    CSettingsStore store;
-};
-
-// Every file in `folder` (names and bytes), in enumeration order.
-std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& folder) {
-    std::vector<std::pair<std::string, std::string>> files;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return files;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            files.emplace_back(data.cFileName, testing_support::ReadFileBytes(folder + "\\" + data.cFileName));
-        }
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
-    return files;
-}
-
-std::string AllLogBytes(const std::string& folder) {
-    std::string all;
-    for (const auto& [name, bytes] : FilesIn(folder)) all += bytes;
-    return all;
-}
 
 }  // namespace
 

@@ -7,6 +7,10 @@
 #               a link to the empty ../precious-empty
 #   loop/       a found folder whose link a/back -> .. leads back up
 #   precious/, precious-empty/   what the links point at; must stay whole
+#   backup/found/, backup/loop/  the same for the backup tests, apart from
+#               what the removal tests delete: real.txt and a link to
+#               ../../precious; a/back -> .. and a/self -> .
+# (Wine shows a link to a file as a plain file, so there is none here.)
 set -eu
 root="$1/results-fixtures"
 rm -rf "$root"
@@ -19,3 +23,9 @@ echo x > "$root/loop/a/file.txt"
 ln -s ../precious "$root/found/to-precious"
 ln -s ../precious-empty "$root/found/to-empty"
 ln -s .. "$root/loop/a/back"
+mkdir -p "$root/backup/found" "$root/backup/loop/a"
+echo real > "$root/backup/found/real.txt"
+ln -s ../../precious "$root/backup/found/link"
+echo x > "$root/backup/loop/a/file.txt"
+ln -s .. "$root/backup/loop/a/back"
+ln -s . "$root/backup/loop/a/self"
