@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-class CFolderItem {
+#include "database/ItemPool.h"
+
+class CFolderItem : public CPooledObject {
 public:
     virtual ~CFolderItem() = default;
     std::string name;
@@ -16,7 +18,7 @@ public:
     int32_t found = 0;
 };
 
-class CFileItem {
+class CFileItem : public CPooledObject {
 public:
     virtual ~CFileItem() = default;
     std::string name;
@@ -24,14 +26,14 @@ public:
     int32_t found = 0;
 };
 
-class CCookieItem {
+class CCookieItem : public CPooledObject {
 public:
     virtual ~CCookieItem() = default;
     std::string name;
     int32_t found = 0;
 };
 
-class CRegKeyItem {
+class CRegKeyItem : public CPooledObject {
 public:
     virtual ~CRegKeyItem() = default;
     std::string main;
@@ -40,7 +42,7 @@ public:
     int32_t found = 0;
 };
 
-class CRegValueItem {
+class CRegValueItem : public CPooledObject {
 public:
     virtual ~CRegValueItem() = default;
     std::string main;
@@ -50,7 +52,7 @@ public:
 };
 
 // One threat (an SW element). Owns its items; destroying it deletes them.
-class CThreatRecord {
+class CThreatRecord : public CPooledObject {
 public:
     virtual ~CThreatRecord() = default;
     std::string name;

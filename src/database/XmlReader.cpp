@@ -1,21 +1,25 @@
 #include "database/XmlReader.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "database/ByteScan.h"
 #include "platform/Text.h"
 
 namespace {
 
-bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Character classes of the tokenizer, looked up by byte.
+enum CharClass : unsigned char { kOther = 0, kWhitespace = 1, kSpecial = 2 };
 
-bool IsSpecial(char c) {
-    switch (c) {
-        case '<': case '>': case '=': case '\\': case '/': case '?': case '!':
-            return true;
-        default:
-            return false;
-    }
-}
+constexpr auto kCharClasses = [] {
+    struct Table { unsigned char of[256]{}; } table;
+    for (unsigned char c : {' ', '\t', '\n', '\r'}) table.of[c] = kWhitespace;
+    for (unsigned char c : {'<', '>', '=', '\\', '/', '?', '!'}) table.of[c] = kSpecial;
+    return table;
+}();
+
+CharClass ClassOf(char c) { return static_cast<CharClass>(kCharClasses.of[static_cast<unsigned char>(c)]); }
+bool IsWhitespace(char c) { return ClassOf(c) == kWhitespace; }
 
 struct Entity {
     std::string_view name;  // without the leading "&", with the ";"
@@ -31,6 +35,13 @@ constexpr Entity kEntities[] = {
 // ---- tokens ---------------------------------------------------------------------
 
 int32_t CXmlReader::SearchChar(int32_t from, char wanted) const {
+    if (singleByte_) {
+        // Every byte is a character of its own: a plain byte search is exact.
+        if (static_cast<std::size_t>(from) >= document_.size()) return -1;
+        const char* const text = document_.data();
+        const char* const hit = bytescan::Find(text + from, text + document_.size(), wanted);
+        return hit ? static_cast<int32_t>(hit - text) : -1;
+    }
     const std::size_t found = platform::FindChar(document_, wanted, static_cast<std::size_t>(from));
     return found == platform::npos ? -1 : static_cast<int32_t>(found);
 }
@@ -55,8 +66,12 @@ bool CXmlReader::SearchToken(TokenSpan& token) const {
         token.quoted = true;
     } else {
         token.left = pos;
-        while (pos < end && !IsWhitespace(text[pos]) && !IsSpecial(text[pos])) {
-            pos = static_cast<int32_t>(platform::NextCharPos(document_, static_cast<std::size_t>(pos)));
+        if (!singleByte_) {
+            while (pos < end && ClassOf(text[pos]) == kOther) {
+                pos = static_cast<int32_t>(platform::NextCharPos(document_, static_cast<std::size_t>(pos)));
+            }
+        } else {
+            while (pos < end && ClassOf(text[pos]) == kOther) ++pos;
         }
         if (pos == token.left) ++pos;  // a special character is a token of its own
         token.right = pos - 1;
@@ -83,8 +98,12 @@ bool CXmlReader::SetDocument(std::string text) {
     ResetPosition();
     document_ = std::move(text);
 
-    const std::size_t wanted = document_.size() / 64 + 8;
-    if (elements_.size() < wanted) elements_.resize(wanted);
+    // Room for one record per 32 bytes is taken up front but filled only as
+    // records are handed out, so a typical database never moves its index
+    // and untouched room costs no memory pages.
+    const std::size_t wanted = document_.size() / 32 + 8;
+    if (elements_.capacity() < wanted) elements_.reserve(wanted);
+    if (elements_.empty()) elements_.emplace_back();
 
     if (!document_.empty()) {
         elements_[0] = ElementRange();
@@ -103,7 +122,9 @@ bool CXmlReader::SetDocument(std::string text) {
 
 int CXmlReader::AllocateRecord() {
     if (static_cast<std::size_t>(nextFree_) == elements_.size()) {
-        elements_.resize(elements_.size() + elements_.size() / 2);
+        // Full: grow by half, then hand out a new record at the end.
+        if (elements_.size() == elements_.capacity()) elements_.reserve(elements_.size() + elements_.size() / 2);
+        elements_.emplace_back();
     }
     return nextFree_++;
 }
@@ -148,9 +169,17 @@ int CXmlReader::ParseStartTag(int parent) {
             named = true;
         }
 
-        const std::size_t found = std::string_view(document_).find(endMark, static_cast<std::size_t>(token.next));
-        if (found == std::string_view::npos) return Fail("End of tag not found");
-        pos = static_cast<int32_t>(found);
+        // The end mark is a plain substring: search its first byte, then compare.
+        const char* const text = document_.data();
+        const char* const end = text + document_.size();
+        const char* at = text + token.next;
+        while ((at = bytescan::Find(at, end, endMark[0])) != nullptr &&
+               (static_cast<std::size_t>(end - at) < endMark.size() ||
+                std::memcmp(at, endMark.data(), endMark.size()) != 0)) {
+            ++at;
+        }
+        if (at == nullptr) return Fail("End of tag not found");
+        pos = static_cast<int32_t>(at - text);
         if (named) break;
     }
 
@@ -166,12 +195,13 @@ int CXmlReader::ParseStartTag(int parent) {
 }
 
 bool CXmlReader::ParseEndTag(int e) {
-    const std::string name(TagNameView(e));
-    const int32_t lt = SearchChar(elements_[e].closeBegin, '<');
-    if (lt < 0) {
-        Fail(platform::Format("End tag of %s element not found", name.c_str()));
+    const std::string_view name = TagNameView(e);
+    auto fail = [&](const char* format) {
+        Fail(platform::Format(format, std::string(name).c_str()));
         return false;
-    }
+    };
+    const int32_t lt = SearchChar(elements_[e].closeBegin, '<');
+    if (lt < 0) return fail("End tag of %s element not found");
     TokenSpan token;
     token.next = lt + 1;
     int count = 0;
@@ -179,20 +209,11 @@ bool CXmlReader::ParseEndTag(int e) {
         ++count;
         if (token.quoted) continue;
         const std::string_view text = TokenText(token);
-        if (count == 1 && text != "/") {
-            Fail(platform::Format("Expecting end tag of element %s", name.c_str()));
-            return false;
-        }
-        if (count == 2 && text != name) {
-            Fail(platform::Format("End tag does not correspond to %s", name.c_str()));
-            return false;
-        }
+        if (count == 1 && text != "/") return fail("Expecting end tag of element %s");
+        if (count == 2 && text != name) return fail("End tag does not correspond to %s");
         if (text == ">") break;
     }
-    if (count < 2 || token.left > token.right) {
-        Fail(platform::Format("End tag not completed for element %s", name.c_str()));
-        return false;
-    }
+    if (count < 2 || token.left > token.right) return fail("End tag not completed for element %s");
     elements_[e].closeEnd = token.left;
     return true;
 }
@@ -249,10 +270,30 @@ bool CXmlReader::IsEmptyElement(int index) const {
 int CXmlReader::FindSibling(int candidate, const char* name) const {
     const bool anyName = name == nullptr || *name == '\0';
     while (candidate != 0) {
-        if (anyName || TagNameView(candidate) == name) return candidate;
+        if (anyName || TagNameIs(candidate, name)) return candidate;
         candidate = elements_[static_cast<std::size_t>(candidate)].nextSibling;
     }
     return 0;
+}
+
+bool CXmlReader::TagNameIs(int index, std::string_view name) const {
+    // The usual case, a name of plain characters right after the "<", is
+    // compared in place: the tag's name equals it when the same bytes stand
+    // there and the name's token ends right after them (before the document
+    // ends, as a token at the very end counts as none).
+    const auto plain = [](std::string_view text) {
+        for (const char c : text) {
+            if (ClassOf(c) != kOther || platform::IsLeadByte(c) || c == '"') return false;
+        }
+        return !text.empty();
+    };
+    const std::size_t start = static_cast<std::size_t>(elements_[static_cast<std::size_t>(index)].openBegin) + 1;
+    const std::size_t after = start + name.size();
+    if (after < document_.size() && ClassOf(document_[start]) == kOther && document_[start] != '"' &&
+        plain(name)) {
+        return ClassOf(document_[after]) != kOther && document_.compare(start, name.size(), name) == 0;
+    }
+    return TagNameView(index) == name;
 }
 
 bool CXmlReader::FindElement(const char* name) {
@@ -279,6 +320,16 @@ bool CXmlReader::FindChildElement(const char* name) {
     if (candidate == 0) return false;
     currentChild_ = candidate;
     return true;
+}
+
+int CXmlReader::CountChildElements(const char* name) const {
+    if (current_ == 0 || IsEmptyElement(current_)) return 0;
+    int count = 0;
+    for (int child = FindSibling(elements_[static_cast<std::size_t>(current_)].firstChild, name); child != 0;
+         child = FindSibling(elements_[static_cast<std::size_t>(child)].nextSibling, name)) {
+        ++count;
+    }
+    return count;
 }
 
 bool CXmlReader::EnterElement() {
@@ -318,28 +369,55 @@ std::string CXmlReader::GetAttribute(int index, const char* name) const {
     if (name == nullptr || index < 0 || static_cast<std::size_t>(index) >= elements_.size()) {
         return std::string();
     }
-    const std::string_view wanted(name);
+    if (*name == '\0') {
+        // An empty name finds the first attribute name itself.
+        TokenSpan token;
+        token.next = elements_[static_cast<std::size_t>(index)].openBegin + 1;
+        for (int i = 0; SearchToken(token); ++i) {
+            if (token.quoted) continue;
+            const std::string_view text = TokenText(token);
+            if (text == ">" || text == "/") return std::string();
+            if (text != "=" && i > 0) return DecodeText(token.left, token.right);
+        }
+        return std::string();
+    }
+    std::string value;
+    GetAttributes(index, &name, &value, 1);
+    return value;
+}
+
+void CXmlReader::GetChildAttributes(const char* const* names, std::string* values, int count) const {
+    for (int k = 0; k < count; ++k) values[k].clear();
+    if (currentChild_ != 0) GetAttributes(currentChild_, names, values, count);
+}
+
+void CXmlReader::GetAttributes(int index, const char* const* names, std::string* values, int count) const {
+    // One walk over the start tag serves every name. For each name the first
+    // attribute name token equal to it marks it; its value is the token two
+    // places further (after the "="), and only if that one is quoted. Names
+    // are compared only until the name was seen.
+    count = std::min(count, kMostAttributes);
+    int matched[kMostAttributes] = {};
     TokenSpan token;
     token.next = elements_[static_cast<std::size_t>(index)].openBegin + 1;
-    int matched = 0;
     for (int i = 0; SearchToken(token); ++i) {
         if (token.quoted) {
-            if (matched != 0 && i == matched + 2) {
-                int32_t right = token.right;
-                if (right >= static_cast<int32_t>(document_.size())) --right;
-                return DecodeText(token.left, right);
+            for (int k = 0; k < count; ++k) {
+                if (matched[k] != 0 && i == matched[k] + 2) {
+                    int32_t right = token.right;
+                    if (right >= static_cast<int32_t>(document_.size())) --right;
+                    values[k] = DecodeText(token.left, right);
+                }
             }
             continue;
         }
         const std::string_view text = TokenText(token);
-        if (text == ">" || text == "/") return std::string();
-        if (text == "=") continue;
-        if (matched == 0 && i > 0) {
-            if (wanted.empty()) return DecodeText(token.left, token.right);
-            if (text == wanted) matched = i;
+        if (text == ">" || text == "/") return;
+        if (text == "=" || i == 0) continue;
+        for (int k = 0; k < count; ++k) {
+            if (matched[k] == 0 && names[k] != nullptr && *names[k] != '\0' && text == names[k]) matched[k] = i;
         }
     }
-    return std::string();
 }
 
 std::string CXmlReader::DecodeText(int first, int last) const {
@@ -369,6 +447,15 @@ std::string CXmlReader::DecodeText(int first, int last) const {
             continue;
         }
         // Everything up to the next "&" (or past `last`) is copied as it stands.
+        if (singleByte_) {
+            const char* const from = text.data() + pos;
+            const char* const to = text.data() + last + 1;
+            const char* const amp = bytescan::Find(from, to, '&');
+            out.append(from, amp ? amp : to);
+            if (!amp) break;
+            pos = static_cast<int>(amp - text.data());
+            continue;
+        }
         std::size_t stop = platform::FindChar(text.substr(0, static_cast<std::size_t>(last) + 1), '&',
                                               static_cast<std::size_t>(pos));
         if (stop == platform::npos) {

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Text.h"
+
 // One element of the index. Offsets are byte offsets into the document.
 struct ElementRange {
     int32_t openBegin = 0;    // "<" that starts the start tag
@@ -58,6 +60,9 @@ public:
     bool FindElement(const char* name = nullptr);
     // Moves `currentChild` to the next child of `current` named `name`.
     bool FindChildElement(const char* name = nullptr);
+    // How many children of `current` are named `name` (any name when null or
+    // empty); the cursor does not move.
+    int CountChildElements(const char* name) const;
     // Makes the current child the current element.
     bool EnterElement();
     // Makes the current element the current child of its parent.
@@ -69,6 +74,11 @@ public:
     // Decoded value of attribute `name` of element `index`; "" when absent or
     // when `name` is null. An empty name finds the first attribute name.
     std::string GetAttribute(int index, const char* name) const;
+    // The values of up to kMostAttributes attributes of the current child at
+    // once, each as GetChildAttribute would read it ("" when absent); the
+    // start tag is walked only once. An empty or null name reads as "".
+    static constexpr int kMostAttributes = 8;
+    void GetChildAttributes(const char* const* names, std::string* values, int count) const;
     // The element's tag name; "" for index 0.
     std::string GetTagName(int index) const;
     // The text from `first` to `last` (both inclusive), entities decoded.
@@ -79,7 +89,8 @@ public:
     const std::string& lastError() const { return lastError_; }
     int current() const { return current_; }
     int currentChild() const { return currentChild_; }
-    // The element index; record 0 stands for the document itself.
+    // The element index; record 0 stands for the document itself. Records
+    // from nextFree() on are left over from earlier parses.
     const std::vector<ElementRange>& elements() const { return elements_; }
     int nextFree() const { return nextFree_; }
 
@@ -90,6 +101,11 @@ private:
     std::string_view TagNameView(int index) const;
     bool IsEmptyElement(int index) const;
     int FindSibling(int candidate, const char* name) const;
+    // True when GetTagName(index) would equal `name`.
+    bool TagNameIs(int index, std::string_view name) const;
+    // Reads the named attributes of element `index` into `values` (left
+    // untouched where absent); names that are null or empty find nothing.
+    void GetAttributes(int index, const char* const* names, std::string* values, int count) const;
 
     int AllocateRecord();
     void ReleaseRecord() { --nextFree_; }
@@ -110,4 +126,7 @@ private:
     int current_ = 0;
     int currentChild_ = 0;
     int nextFree_ = 1;
+    // The ANSI code page has no double-byte characters: byte steps are
+    // character steps.
+    bool singleByte_ = !platform::CodePageHasLeadBytes();
 };

@@ -1,7 +1,6 @@
 #include "update/DatabaseUpdate.h"
 
 #include <windows.h>
-#include <urlmon.h>
 #include <wininet.h>
 
 #include <cstring>
@@ -21,10 +20,80 @@ constexpr const char* kUserAgent = "Microsoft Internet Explorer";
 constexpr const char* kRequestHeaders = "Accept: */*\r\n\r\n";
 constexpr DWORD kPageFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
 
-// Reads the response body of `request` to its end; false when a read fails.
+// Sets every wait limit that a WinINet handle takes. The session handle
+// keeps the connect limit; the connection and request handles keep the send
+// and receive limits (some WinINet versions take those nowhere else).
+void SetWaitLimits(HINTERNET handle, int timeoutMs) {
+    DWORD timeout = static_cast<DWORD>(timeoutMs);
+    for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                               INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
+                               INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
+        ::InternetSetOptionA(handle, option, &timeout, sizeof(timeout));
+    }
+}
+
+// One GET whose every network wait (connecting, sending the request, waiting
+// for the next bytes of the answer) gives up after the time given to Open.
+class BoundedGet {
+public:
+    // Sends the request for `address` with the extra `headers` and the
+    // request `flags` and waits for the answer's head; false when any step
+    // fails or a wait runs out.
+    bool Open(const std::string& address, const char* headers, DWORD flags, int timeoutMs) {
+        session_.Reset(::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+        if (!session_) return false;
+        SetWaitLimits(session_.Get(), timeoutMs);
+        DWORD retries = 1;
+        ::InternetSetOptionA(session_.Get(), INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof(retries));
+
+        std::string host(address.size() + 1, '\0');
+        std::string path(address.size() + 1, '\0');
+        std::string query(address.size() + 1, '\0');
+        URL_COMPONENTSA parts{};
+        parts.dwStructSize = sizeof(parts);
+        parts.lpszHostName = host.data();
+        parts.dwHostNameLength = static_cast<DWORD>(host.size());
+        parts.lpszUrlPath = path.data();
+        parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+        parts.lpszExtraInfo = query.data();
+        parts.dwExtraInfoLength = static_cast<DWORD>(query.size());
+        const DWORD headersLength = headers ? static_cast<DWORD>(std::strlen(headers)) : 0;
+        if (!::InternetCrackUrlA(address.c_str(), 0, 0, &parts) ||
+            (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
+            // Other schemes go through the general call; its waits are the system's.
+            request_.Reset(::InternetOpenUrlA(session_.Get(), address.c_str(), headers, headersLength, flags, 0));
+            return static_cast<bool>(request_);
+        }
+        connection_.Reset(::InternetConnectA(session_.Get(), host.c_str(), parts.nPort, nullptr, nullptr,
+                                             INTERNET_SERVICE_HTTP, 0, 0));
+        if (!connection_) return false;
+        SetWaitLimits(connection_.Get(), timeoutMs);
+        const std::string target = std::string(path.c_str()) + query.c_str();
+        if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+        request_.Reset(::HttpOpenRequestA(connection_.Get(), "GET", target.empty() ? "/" : target.c_str(), nullptr,
+                                          nullptr, nullptr, flags, 0));
+        if (!request_) return false;
+        SetWaitLimits(request_.Get(), timeoutMs);
+        return ::HttpSendRequestA(request_.Get(), headers, headersLength, nullptr, 0) != FALSE;
+    }
+
+    HINTERNET Handle() const { return request_.Get(); }
+
+private:
+    // Closed in reverse order: the request, the connection, the session.
+    platform::UniqueInternet session_;
+    platform::UniqueInternet connection_;
+    platform::UniqueInternet request_;
+};
+
+// Milliseconds since `start` (a GetTickCount value).
+DWORD ElapsedSince(DWORD start) { return ::GetTickCount() - start; }
+
+// Reads the response body of `request` to its end; false when a read fails
+// or the whole page takes longer than `limitMs`.
 // The first read takes what InternetQueryDataAvailable reported; the rest is
 // read in 512-byte blocks, since a page may arrive in more than one piece.
-bool ReadPage(HINTERNET request, DWORD available, std::string& page) {
+bool ReadPage(HINTERNET request, DWORD available, std::string& page, DWORD start, DWORD limitMs) {
     std::string text;
     if (available > 0) {
         std::vector<char> first(available + 1);
@@ -33,6 +102,7 @@ bool ReadPage(HINTERNET request, DWORD available, std::string& page) {
     }
     char block[512];
     for (;;) {
+        if (ElapsedSince(start) > limitMs) return false;
         DWORD read = 0;
         if (!::InternetReadFile(request, block, sizeof(block), &read)) return false;
         if (read == 0) break;
@@ -40,6 +110,13 @@ bool ReadPage(HINTERNET request, DWORD available, std::string& page) {
     }
     page = std::move(text);
     return true;
+}
+
+// The numeric answer to HttpQueryInfoA `query`; false when the request has
+// none (not HTTP, or the header is missing).
+bool QueryNumber(HINTERNET request, DWORD query, DWORD& number) {
+    DWORD size = sizeof(number);
+    return ::HttpQueryInfoA(request, query | HTTP_QUERY_FLAG_NUMBER, &number, &size, nullptr) != FALSE;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -89,6 +166,35 @@ public:
 private:
     std::string path_;
 };
+
+// Downloads `address` through the URL cache into the new file `path`: the
+// answer must be a success with every announced byte. Each wait for bytes is
+// bounded by the session's timeouts, so a server that stops sending ends the
+// download with false.
+bool DownloadToFile(const std::string& address, const std::string& path, int timeoutMs) {
+    BoundedGet get;
+    if (!get.Open(address, kRequestHeaders, INTERNET_FLAG_RELOAD, timeoutMs)) return false;
+    const HINTERNET request = get.Handle();
+    DWORD status = 0;
+    if (QueryNumber(request, HTTP_QUERY_STATUS_CODE, status) && (status < 200 || status > 299)) return false;
+    DWORD announced = 0;
+    const bool lengthKnown = QueryNumber(request, HTTP_QUERY_CONTENT_LENGTH, announced);
+
+    platform::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    std::vector<char> block(64 * 1024);
+    unsigned long long received = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!::InternetReadFile(request, block.data(), static_cast<DWORD>(block.size()), &read)) return false;
+        if (read == 0) break;
+        DWORD written = 0;
+        if (!::WriteFile(file.Get(), block.data(), read, &written, nullptr) || written != read) return false;
+        received += read;
+    }
+    return !lengthKnown || received == announced;
+}
 
 // Puts a copy of `source` at `target` in one step: the bytes go into a new
 // temporary file in `folder` (the target's folder, so the rename stays on one
@@ -166,20 +272,16 @@ bool CDatabaseUpdate::FetchUpdateInfo(const std::string& address, bool& pageRead
     ::DeleteUrlCacheEntryA(address.c_str());
     std::string page;
     {
-        platform::UniqueInternet session(
-            ::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-        if (!session) return false;
-        platform::UniqueInternet request(::InternetOpenUrlA(session.Get(), address.c_str(), kRequestHeaders,
-                                                            static_cast<DWORD>(std::strlen(kRequestHeaders)),
-                                                            kPageFlags, 0));
-        if (!request) return false;
+        const DWORD start = ::GetTickCount();
+        BoundedGet get;
+        if (!get.Open(address, kRequestHeaders, kPageFlags, networkTimeoutMs)) return false;
         DWORD available = 0;
         // When the size can't be asked for, the page counts as read and empty.
-        if (::InternetQueryDataAvailable(request.Get(), &available, 0, 0) &&
-            !ReadPage(request.Get(), available, page)) {
+        if (::InternetQueryDataAvailable(get.Handle(), &available, 0, 0) &&
+            !ReadPage(get.Handle(), available, page, start, static_cast<DWORD>(networkTimeoutMs))) {
             return false;
         }
-    }  // the request is closed before the session
+    }  // the request is closed before the session and its connection
 
     pageRead = true;
     newDatabaseUrl = DatabaseAddressFromPage(page);
@@ -197,14 +299,21 @@ int CDatabaseUpdate::DownloadDatabase() {
     if (!IsPlainFileName(newDatabaseName)) return FailDownload(kUpdateDownloadFailedText);
 
     ::DeleteUrlCacheEntryA(newDatabaseUrl.c_str());
-    char cacheFile[261] = "";
-    if (::URLDownloadToCacheFileA(nullptr, newDatabaseUrl.c_str(), cacheFile, sizeof(cacheFile), 0, nullptr) != S_OK) {
+    char temporaryFolder[MAX_PATH];
+    char downloaded[MAX_PATH];
+    const DWORD folderLength = ::GetTempPathA(sizeof(temporaryFolder), temporaryFolder);
+    if (folderLength == 0 || folderLength >= sizeof(temporaryFolder) ||
+        ::GetTempFileNameA(temporaryFolder, "vdl", 0, downloaded) == 0) {
+        return FailDownload(kUpdateDownloadFailedText);
+    }
+    TemporaryFile download(downloaded);
+    if (!DownloadToFile(newDatabaseUrl, download.Path(), networkTimeoutMs)) {
         return FailDownload(kUpdateDownloadFailedText);
     }
     // Whatever the server sent (an error page, a cut-off file) must be a
     // usable database before it may replace anything.
-    if (!IsThreatDatabase(cacheFile)) return FailDownload(kUpdateDownloadFailedText);
-    if (!InstallCopy(cacheFile, programFolder_, targetPath)) return FailDownload(kUpdateCreateFailedText);
+    if (!IsThreatDatabase(download.Path())) return FailDownload(kUpdateDownloadFailedText);
+    if (!InstallCopy(download.Path(), programFolder_, targetPath)) return FailDownload(kUpdateCreateFailedText);
 
     ShowStatus(kUpdateSettingPathsText);
     Pause();

@@ -6,12 +6,15 @@
 // Run (or DownloadDatabase) reports a new file at `targetPath`.
 //
 // Everything runs on the calling thread and blocks it while the network
-// calls run; the callbacks are called on that thread too.
+// calls run; the callbacks are called on that thread too. Every network wait
+// is bounded (networkTimeoutMs), so a dead or silent server ends the update
+// with its failure text instead of holding it.
 //
 // The update window, on the first tick of its timer (after showing
-// kUpdateCheckingText for a second):
+// kUpdateCheckingText for a second), runs it on a worker thread while the
+// window keeps handling its messages:
 //   CDatabaseUpdate update(settings.databasePath, platform::GetModuleFolder(false),
-//                          {showOnLabel, pauseWhileRepainting, askThroughPrompts});
+//                          {showOnLabel, sleep, askOnTheWindowThread});
 //   close with update.Run(UpdatePageAddress()) ? IDOK : IDCANCEL;
 // after OK its caller sets databasePath to update.targetPath.
 
@@ -34,6 +37,11 @@ inline constexpr const char* kUpdateCreateFailedText = "Unable to create file on
 
 // How long each final status text stays up, in milliseconds.
 inline constexpr int kUpdatePauseMs = 1500;
+
+// The longest the update waits on the network at one time, in milliseconds:
+// for a connection, for the request to be taken, for the next bytes of an
+// answer, and for the whole update page.
+inline constexpr int kUpdateNetworkTimeoutMs = 30000;
 
 // The question asked when the published file has the name of the database in
 // use; a message box without owner window, Yes downloads it again.
@@ -81,7 +89,7 @@ public:
     // `pageRead` tells whether the page was read at all.
     bool FetchUpdateInfo(const std::string& address, bool& pageRead);
 
-    // Downloads newDatabaseUrl through the URL cache and, only when it loads
+    // Downloads newDatabaseUrl (its old cache entry removed first) and, only when it loads
     // as a threat database with at least one threat, puts it at targetPath in
     // one step (any previous file there is replaced, never half-written).
     // 1 on success after "Setting DB paths" and "Update Complete!"; 0 after
@@ -90,6 +98,7 @@ public:
     int DownloadDatabase();
 
     int pauseMs = kUpdatePauseMs;
+    int networkTimeoutMs = kUpdateNetworkTimeoutMs;
     std::string newDatabaseName;  // last path segment of newDatabaseUrl
     std::string newDatabaseUrl;   // as read from the update page
     std::string targetPath;       // programFolder + "\" + newDatabaseName

@@ -1,5 +1,7 @@
 #include "update/UpdateDialog.h"
 
+#include <process.h>
+
 #include "framework/Prompt.h"
 #include "platform/Registry.h"
 #include "resource.h"
@@ -11,31 +13,13 @@ constexpr COLORREF kMessageBackground = 0xC3D3D2;
 constexpr COLORREF kMessageText = 0x000000;
 constexpr int kMessageFontHeight = 20;
 
-// Handles the paint requests of this thread's windows and nothing else: no
-// input, timer or command reaches a window while the update is between its
-// steps. Under Wine this also hands what was drawn to the display, which a
-// blocked thread would otherwise keep back.
-void PaintPending() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) ::DispatchMessageA(&msg);
-}
-
-// Keeps the last status up for `ms` milliseconds, the window drawn but not
-// taking input.
-void PauseDrawn(int ms) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        PaintPending();
-        const DWORD elapsed = ::GetTickCount() - start;
-        if (elapsed >= static_cast<DWORD>(ms)) return;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms) - elapsed, QS_PAINT);
-    }
-}
-
 }  // namespace
 
 const framework::MessageEntry<CUpdateDialog> CUpdateDialog::kMessages[] = {
     {WM_TIMER, &CUpdateDialog::OnTimer},
+    {UM_UPDATE_STATUS, &CUpdateDialog::OnWorkerStatus},
+    {UM_UPDATE_QUESTION, &CUpdateDialog::OnWorkerQuestion},
+    {UM_UPDATE_DONE, &CUpdateDialog::OnWorkerDone},
 };
 
 CUpdateDialog::CUpdateDialog(std::string currentDatabasePath)
@@ -47,6 +31,12 @@ CUpdateDialog::CUpdateDialog(std::string currentDatabasePath, std::string pageAd
       pageAddress_(std::move(pageAddress)),
       programFolder_(std::move(programFolder)),
       message_(kMessageBackground, kMessageText, kMessageFontHeight) {}
+
+CUpdateDialog::~CUpdateDialog() {
+    // Only when the window went away under a running update: its messages to
+    // the window now fail at once, and its network waits are bounded.
+    if (worker_) ::WaitForSingleObject(worker_.Get(), INFINITE);
+}
 
 bool CUpdateDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     return framework::RouteMessage(this, kMessages, message, wParam, lParam, result) ||
@@ -65,7 +55,31 @@ BOOL CUpdateDialog::OnInitDialog() {
 void CUpdateDialog::ShowStatus(const std::string& text) {
     ::SetDlgItemTextA(Handle(), IDC_UPDATE_MESSAGE, text.c_str());
     ::UpdateWindow(message_.Handle());
-    PaintPending();
+}
+
+bool CUpdateDialog::RunUpdate(HWND window, std::string& installedPath) const {
+    UpdateCallbacks callbacks;
+    callbacks.showStatus = [window](const std::string& text) {
+        ::SendMessageA(window, UM_UPDATE_STATUS, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    };
+    callbacks.pause = [](int ms) { ::Sleep(static_cast<DWORD>(ms)); };
+    callbacks.askYesNo = [window](const std::string& text, const std::string& caption, unsigned style) {
+        Question question{text, caption, style};
+        return ::SendMessageA(window, UM_UPDATE_QUESTION, 0, reinterpret_cast<LPARAM>(&question)) == IDYES;
+    };
+    CDatabaseUpdate update(currentDatabasePath_, programFolder_, std::move(callbacks));
+    update.networkTimeoutMs = networkTimeoutMs;
+    const bool installed = update.Run(pageAddress_);
+    if (installed) installedPath = update.targetPath;
+    return installed;
+}
+
+unsigned __stdcall CUpdateDialog::WorkerProc(void* parameter) {
+    auto* self = static_cast<CUpdateDialog*>(parameter);
+    const HWND window = self->Handle();
+    const bool installed = self->RunUpdate(window, self->workerTarget_);
+    ::PostMessageA(window, UM_UPDATE_DONE, installed ? 1 : 0, 0);
+    return 0;
 }
 
 LRESULT CUpdateDialog::OnTimer(WPARAM wParam, LPARAM) {
@@ -74,16 +88,36 @@ LRESULT CUpdateDialog::OnTimer(WPARAM wParam, LPARAM) {
         return 0;
     }
     ::KillTimer(Handle(), kStartTimer);
+    if (worker_) return 0;
 
-    UpdateCallbacks callbacks;
-    callbacks.showStatus = [this](const std::string& text) { ShowStatus(text); };
-    callbacks.pause = &PauseDrawn;
-    callbacks.askYesNo = [](const std::string& text, const std::string& caption, unsigned style) {
-        return framework::Prompt().MessageBox(nullptr, text, caption, style) == IDYES;
-    };
-    CDatabaseUpdate update(currentDatabasePath_, programFolder_, std::move(callbacks));
-    const bool installed = update.Run(pageAddress_);
-    if (installed) targetPath = update.targetPath;
+    workerTarget_.clear();
+    worker_.Reset(reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &CUpdateDialog::WorkerProc, this, 0, nullptr)));
+    if (!worker_) {
+        // No thread to be had: the update runs here, its waits still bounded.
+        std::string installedPath;
+        const bool installed = RunUpdate(Handle(), installedPath);
+        if (installed) targetPath = installedPath;
+        EndDialog(installed ? IDOK : IDCANCEL);
+    }
+    return 0;
+}
+
+LRESULT CUpdateDialog::OnWorkerStatus(WPARAM, LPARAM lParam) {
+    ShowStatus(reinterpret_cast<const char*>(lParam));
+    return 0;
+}
+
+LRESULT CUpdateDialog::OnWorkerQuestion(WPARAM, LPARAM lParam) {
+    const auto* question = reinterpret_cast<const Question*>(lParam);
+    return framework::Prompt().MessageBox(nullptr, question->text, question->caption, question->style);
+}
+
+LRESULT CUpdateDialog::OnWorkerDone(WPARAM wParam, LPARAM) {
+    if (!worker_) return 0;
+    ::WaitForSingleObject(worker_.Get(), INFINITE);  // it has posted this as its last act
+    worker_.Reset();
+    const bool installed = wParam != 0;
+    if (installed) targetPath = workerTarget_;
     EndDialog(installed ? IDOK : IDCANCEL);
     return 0;
 }

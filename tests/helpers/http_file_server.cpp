@@ -14,6 +14,11 @@
 //   <path> 302 <location> a redirect (any 3xx) to <location>
 //   <path> cut            the file's full length announced, half of it sent
 //   <path> split          the file sent in two parts 300 ms apart
+//   <path> silent         the request read, then nothing sent: the connection
+//                         stays open until the client closes it, and then
+//                         "closed by the client" is appended to the log
+//   <path> stall          the file's full length announced, half of it sent,
+//                         then silent as above
 // A path without a rule gets its file (GET; HEAD gets the head only) or 404.
 
 #include <winsock2.h>
@@ -27,6 +32,21 @@
 namespace {
 
 std::string g_root;
+HANDLE g_parent = nullptr;
+
+void AppendLog(const std::string& text);
+
+// Keeps the connection open without sending anything until the client closes
+// it (or the parent ends); what the client sends is read and dropped.
+void StaySilent(SOCKET s) {
+    char buffer[512];
+    while (::WaitForSingleObject(g_parent, 0) == WAIT_TIMEOUT) {
+        const int n = ::recv(s, buffer, sizeof(buffer), 0);
+        if (n > 0 || (n < 0 && ::WSAGetLastError() == WSAETIMEDOUT)) continue;
+        AppendLog("closed by the client\r\n");
+        return;
+    }
+}
 
 std::string ReadFileText(const std::string& path, bool& found) {
     found = false;
@@ -123,6 +143,10 @@ void Answer(SOCKET s) {
 
     Rule rule;
     const bool ruled = FindRule(path, rule);
+    if (ruled && rule.action == "silent") {
+        StaySilent(s);
+        return;
+    }
     if (ruled && std::atoi(rule.action.c_str()) >= 100) {
         const int status = std::atoi(rule.action.c_str());
         if (status >= 300 && status < 400) {
@@ -153,6 +177,9 @@ void Answer(SOCKET s) {
         SendAll(s, head200);
     } else if (ruled && rule.action == "cut") {
         SendAll(s, head200 + body.substr(0, body.size() / 2));
+    } else if (ruled && rule.action == "stall") {
+        SendAll(s, head200 + body.substr(0, body.size() / 2));
+        StaySilent(s);
     } else if (ruled && rule.action == "split") {
         SendAll(s, head200 + body.substr(0, body.size() / 2));
         ::Sleep(300);
@@ -171,8 +198,8 @@ int main(int argc, char** argv) {
     }
     g_root = argv[1];
     const std::string portFile = argv[2];
-    HANDLE parent = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
-    if (parent == nullptr) return 3;
+    g_parent = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
+    if (g_parent == nullptr) return 3;
 
     WSADATA wsa;
     if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 4;
@@ -197,7 +224,7 @@ int main(int argc, char** argv) {
     ::CloseHandle(file);
     if (!::MoveFileExA(partial.c_str(), portFile.c_str(), MOVEFILE_REPLACE_EXISTING)) return 7;
 
-    while (::WaitForSingleObject(parent, 0) == WAIT_TIMEOUT) {
+    while (::WaitForSingleObject(g_parent, 0) == WAIT_TIMEOUT) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(listener, &readable);

@@ -85,6 +85,23 @@ struct WindowRecord {
     }
 };
 
+// How often `part` occurs in `text`.
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// True once `done` holds, checked every 50 ms for up to 20 s.
+template <class Done>
+bool WaitUntil(Done done) {
+    for (int tries = 0; tries < 400; ++tries) {
+        if (done()) return true;
+        ::Sleep(50);
+    }
+    return done();
+}
+
 const std::string kExpectedQuestion = std::string(kAlreadyUpdatedText) + "|Alert|" +
     std::to_string(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
 
@@ -294,6 +311,42 @@ TEST_F(UpdateAgainstServer, AddressWithoutPlainFileNameFailsTheDownload) {
     }
     EXPECT_EQ(::GetFileAttributesA(escaped.c_str()), INVALID_FILE_ATTRIBUTES);
     ::DeleteFileA(escaped.c_str());
+}
+
+TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
+    // The server takes each request and then says nothing (or stops halfway
+    // through the file); a short wait limit stands for the product's.
+    const std::string fresh = kFreshDatabase;
+    struct Case {
+        const char* name;
+        const char* rules;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"silent update page", "/update/update.htm silent\n", {kUpdateNoConnectionText}},
+        {"update page stops halfway", "/update/update.htm stall\n", {kUpdateNoConnectionText}},
+        {"download stops halfway", "/db/new-pests.db stall\n", {kUpdateDownloadingText, kUpdateDownloadFailedText}},
+        {"silent download", "/db/new-pests.db silent\n", {kUpdateDownloadingText, kUpdateDownloadFailedText}},
+    };
+    server.Publish("/db/new-pests.db", fresh);
+    PublishPage(server.Address() + "/db/new-pests.db");
+    std::size_t silentConnections = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = program.WriteFile("new-pests.db", kOldDatabase);
+        server.SetRules(c.rules);
+        window = WindowRecord();
+
+        CDatabaseUpdate update = MakeUpdate();
+        update.networkTimeoutMs = 1500;
+        EXPECT_FALSE(update.Run(PageAddress()));
+        EXPECT_EQ(window.shown, c.shown);
+        EXPECT_EQ(ReadFileBytes(target), kOldDatabase);
+        EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
+        // The update let go of the connection it gave up on.
+        ++silentConnections;
+        EXPECT_TRUE(WaitUntil([&] { return CountOf(server.Requests(), "closed by the client") >= silentConnections; }));
+    }
 }
 
 TEST_F(UpdateAgainstServer, TargetThatCantBeWrittenIsReported) {

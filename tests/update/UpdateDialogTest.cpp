@@ -80,9 +80,9 @@ protected:
     }
     // Runs the window modally for the database in use at `current`, with the
     // scratch folder standing for the program's folder.
-    INT_PTR Run(CUpdateDialog& dialog) {
+    INT_PTR Run(CUpdateDialog& dialog, HWND owner = nullptr) {
         framework::ScopedPrompt scope(prompt);
-        return dialog.DoModal(nullptr);
+        return dialog.DoModal(owner);
     }
     CUpdateDialog MakeDialog(const std::string& current) {
         return CUpdateDialog(current, server.Address() + kUpdatePagePath, program.Path());
@@ -172,6 +172,88 @@ TEST_F(UpdateDialogTest, SameNameIsAskedThroughThePrompt) {
             EXPECT_EQ(ReadFileBytes(current), kOldDatabase);
         }
     }
+}
+
+// Watches, from a thread of its own, whether the update window and its owner
+// repaint while the update waits on a silent server: once the server has the
+// request, it invalidates both windows and notes whether both were painted
+// again before the server saw the connection closed.
+class PaintProbe {
+public:
+    PaintProbe(const LocalHttpServer& server, HWND owner)
+        : server_(server), owner_(owner), uiThread_(::GetCurrentThreadId()) {
+        thread_ = ::CreateThread(nullptr, 0, &PaintProbe::Run, this, 0, nullptr);
+    }
+    ~PaintProbe() { Join(); }
+    // Waits until the probe has finished watching.
+    void Join() {
+        if (!thread_) return;
+        ::WaitForSingleObject(thread_, INFINITE);
+        ::CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+    PaintProbe(const PaintProbe&) = delete;
+    PaintProbe& operator=(const PaintProbe&) = delete;
+
+    // Read after Join.
+    bool sawRequest = false;
+    bool paintedWhileWaiting = false;
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        static_cast<PaintProbe*>(self)->Watch();
+        return 0;
+    }
+
+    static BOOL CALLBACK FindUpdateWindow(HWND window, LPARAM found) {
+        if (::GetDlgItem(window, IDC_UPDATE_MESSAGE)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    bool ConnectionClosed() const { return server_.Requests().find("closed by the client") != std::string::npos; }
+
+    void Watch() {
+        HWND dialog = nullptr;
+        for (int tries = 0; tries < 600 && !(dialog && sawRequest); ++tries) {
+            ::Sleep(50);
+            ::EnumThreadWindows(uiThread_, &PaintProbe::FindUpdateWindow, reinterpret_cast<LPARAM>(&dialog));
+            sawRequest = server_.Requests().find("GET /update/update.htm") != std::string::npos;
+        }
+        if (!dialog || !sawRequest) return;
+        ::InvalidateRect(dialog, nullptr, TRUE);
+        ::InvalidateRect(owner_, nullptr, TRUE);
+        for (int tries = 0; tries < 600 && !ConnectionClosed(); ++tries) {
+            if (!::GetUpdateRect(dialog, nullptr, FALSE) && !::GetUpdateRect(owner_, nullptr, FALSE)) {
+                paintedWhileWaiting = !ConnectionClosed();
+                return;
+            }
+            ::Sleep(20);
+        }
+    }
+
+    const LocalHttpServer& server_;
+    HWND owner_;
+    DWORD uiThread_;
+    HANDLE thread_ = nullptr;
+};
+
+TEST_F(UpdateDialogTest, SilentServerEndsTheUpdateWhileBothWindowsKeepPainting) {
+    testing_support::HostWindow owner;
+    PublishPage(server.Address() + "/db/new-pests.db");
+    server.SetRules("/update/update.htm silent\n");
+
+    CUpdateDialog dialog = MakeDialog("C:\\Program Files\\Vorlund\\pests03-22-04.db");
+    dialog.networkTimeoutMs = 5000;
+    PaintProbe probe(server, owner.Get());
+    EXPECT_EQ(Run(dialog, owner.Get()), IDCANCEL);
+    probe.Join();
+    EXPECT_TRUE(probe.sawRequest);
+    EXPECT_TRUE(probe.paintedWhileWaiting) << "the windows were not painted while the update waited";
+    EXPECT_EQ(statuses.shown, Texts({kUpdateCheckingText, kUpdateNoConnectionText}));
+    EXPECT_EQ(dialog.targetPath, "");
 }
 
 TEST(UpdateDialogWindow, ColouredLineAndDraggedAnywhere) {
