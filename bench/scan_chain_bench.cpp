@@ -17,6 +17,7 @@
 
 #include "BenchClock.h"
 #include "database/ThreatDatabase.h"
+#include "platform/MessageWindow.h"
 #include "platform/Registry.h"
 #include "scan/CookieScan.h"
 #include "scan/ScanChain.h"
@@ -90,13 +91,7 @@ int main(int argc, char** argv) {
         CookieFolder(cookieFolder) ? static_cast<long>(ListCookieFiles(cookieFolder, lister).size()) : 0;
     lister.stopped = 1;
 
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &ChainProc;
-    windowClass.hInstance = ::GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VorlundChainBench";
-    ::RegisterClassA(&windowClass);
-    HWND window = ::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    windowClass.hInstance, nullptr);
+    HWND window = platform::CreateMessageWindow("VorlundChainBench", &ChainProc);
     ScanChoices choices;
     choices.scanRegistry = 1;
     choices.scanCookies = 1;

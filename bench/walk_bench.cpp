@@ -21,6 +21,7 @@
 
 #include "BenchClock.h"
 #include "database/ThreatList.h"
+#include "platform/MessageWindow.h"
 #include "scan/DirectoryWalk.h"
 #include "scan/FileScan.h"
 #include "scan/ScanChain.h"
@@ -125,8 +126,7 @@ double TimeWorker(CScanWorker::Routine routine, const std::string& root, int ite
         for (const auto& folder : record->folders)
             g_pendingFolders.push_back(std::make_unique<CPendingSearch>(record->name, folder->name));
     }
-    HWND window = ::CreateWindowExA(0, "VorlundWalkBench", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    ::GetModuleHandleA(nullptr), nullptr);
+    HWND window = platform::CreateMessageWindow("VorlundWalkBench", &ReceiverProc);
     Receiver receiver;
     receiver.gate.Open(window);
     g_receiver = &receiver;
@@ -167,12 +167,6 @@ int main(int argc, char** argv) {
     std::printf("building the tree in %s ...\n", root.c_str());
     std::fflush(stdout);
     const long built = BuildTree(root);
-
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &ReceiverProc;
-    windowClass.hInstance = ::GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VorlundWalkBench";
-    ::RegisterClassA(&windowClass);
 
     // Bare enumeration: the same walk, no events, no comparisons. Timed again
     // right before each run, so that each ratio compares passes made under

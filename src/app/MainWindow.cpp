@@ -69,6 +69,7 @@ const framework::MessageEntry<CMainWindow> CMainWindow::kMessages[] = {
     {WM_SYSCOMMAND, &CMainWindow::OnSysCommand},
     {WM_PAINT, &CMainWindow::OnPaint},
     {WM_QUERYDRAGICON, &CMainWindow::OnQueryDragIcon},
+    {WM_SYSCOLORCHANGE, &CMainWindow::OnSysColorChange},
     {WM_DESTROY, &CMainWindow::OnDestroy},
     {WM_COMMAND, IDC_SCAN_NOW, BN_CLICKED, &CMainWindow::OnScanNow},
     {WM_COMMAND, IDC_SCAN_FOLDER, BN_CLICKED, &CMainWindow::OnScanFolder},
@@ -217,19 +218,32 @@ void CMainWindow::ApplyRoundedRegion() {
     if (region && !::SetWindowRgn(Handle(), region, TRUE)) ::DeleteObject(region);
 }
 
+bool CMainWindow::LoadDatabase() {
+    LoadOutcome outcome;
+    const bool loaded = ::PathFileExistsA(settings_.databasePath.c_str()) &&
+                        LoadThreatDatabase(settings_.databasePath, *threats_, &outcome) != -1 && outcome.parsed &&
+                        threats_->Count() > 0;
+    // A failed load may leave the previous records in place; no scan uses them.
+    databaseLoaded_ = loaded;
+    databaseReplaced_ = false;
+    loadedDatabasePath_ = loaded ? settings_.databasePath : std::string();
+    return loaded;
+}
+
 bool CMainWindow::EnsureThreatDatabase() {
     for (;;) {
-        if (::PathFileExistsA(settings_.databasePath.c_str())) {
-            const int count = LoadThreatDatabase(settings_.databasePath, *threats_);
-            if (count != -1) {
-                threatItemCount_ = count;
-                return true;
-            }
-        }
+        if (LoadDatabase()) return true;
         if (Ask(kDatabaseQuestion, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) return false;
         CUpdateDialog update(settings_.databasePath);
-        if (update.DoModal(Handle()) == IDOK) settings_.databasePath = update.targetPath;
+        if (update.DoModal(Handle()) == IDOK) UseUpdatedDatabase(update.targetPath);
     }
+}
+
+void CMainWindow::UseUpdatedDatabase(const std::string& path) {
+    settings_.databasePath = path;
+    databaseReplaced_ = true;
+    // The settings page, if it shows, names the new file; its Apply keeps it.
+    if (settingsPage_) settingsPage_->DatabasePathChanged();
 }
 
 // ---- modes ------------------------------------------------------------------------------
@@ -238,6 +252,9 @@ void CMainWindow::ShowItem(int id, bool show) { ::ShowWindow(Item(id), show ? SW
 
 void CMainWindow::SetResultsMode(bool on) {
     resultsMode_ = on;
+    // Entering results mode by any other way than leaving the settings page
+    // makes a remembered return to the results of before meaningless.
+    if (on) returnToResults_ = false;
     ShowItem(IDC_SCAN_NOW, !on);
     ShowItem(IDC_GET_UPDATE, !on);
     ShowItem(IDC_STOP_SCAN, on);
@@ -257,18 +274,19 @@ void CMainWindow::StopScan() {
 bool CMainWindow::ConfirmStopScan() {
     if (!IsScanning()) return true;
     if (Ask(kStopQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    StopScan();
+    // The scan may have ended while the question was open: its end has been
+    // handled, and a stop now would end it a second time.
+    if (IsScanning()) StopScan();
     return true;
 }
 
 void CMainWindow::ShowSettingsPage(bool show) {
     settingsPage_->ReloadFromStore();
-    if (IsScanning()) {
-        if (Ask(kStopQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-        StopScan();
-        SetResultsMode(false);
-    } else if (resultsMode_) {
-        returnToResults_ = true;
+    const bool scanning = IsScanning();
+    if (scanning && !ConfirmStopScan()) return;
+    if (resultsMode_) {
+        // Leaving the page returns to the results, unless a scan was stopped for it.
+        returnToResults_ = !scanning;
         SetResultsMode(false);
     }
     ShowItem(IDC_SCAN_NOW, !show);
@@ -338,6 +356,19 @@ LRESULT CMainWindow::OnPaint(WPARAM, LPARAM) {
 
 LRESULT CMainWindow::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(icon_.Get()); }
 
+LRESULT CMainWindow::OnSysColorChange(WPARAM wParam, LPARAM lParam) {
+    // The window's own children have it already; the pages sit inside the
+    // page frame, a plain static that passes nothing on, so they get it here
+    // and hand it to their own controls.
+    const HWND pages[] = {resultsPage_ ? resultsPage_->Handle() : nullptr,
+                          settingsPage_ ? settingsPage_->Handle() : nullptr};
+    for (const HWND page : pages) {
+        if (page) ::SendMessageA(page, WM_SYSCOLORCHANGE, wParam, lParam);
+    }
+    PassToDefault();
+    return 0;
+}
+
 // Orderly end: no worker may still read the threat list when it is freed,
 // and no scan event may be left undeleted.
 LRESULT CMainWindow::OnDestroy(WPARAM, LPARAM) {
@@ -367,10 +398,18 @@ void CMainWindow::OnDestroyed() {}
 
 // ---- commands -----------------------------------------------------------------------------
 
-bool CMainWindow::DatabaseFilePresent() {
-    if (::PathFileExistsA(settings_.databasePath.c_str())) return true;
+bool CMainWindow::DatabaseReadyForScan() {
     // The list is never reloaded under a running scan: the workers read it.
-    if (!IsScanning() && !EnsureThreatDatabase()) ShowSettingsPage(true);
+    // The scan commands answer a running scan themselves.
+    if (IsScanning()) return true;
+    if (!::PathFileExistsA(settings_.databasePath.c_str())) {
+        // The start-up question; whatever it leads to, this click scans nothing.
+        if (!EnsureThreatDatabase()) ShowSettingsPage(true);
+        return false;
+    }
+    const bool current = databaseLoaded_ && !databaseReplaced_ && loadedDatabasePath_ == settings_.databasePath;
+    if (current || EnsureThreatDatabase()) return true;
+    ShowSettingsPage(true);
     return false;
 }
 
@@ -378,7 +417,7 @@ void CMainWindow::OnScanNow() {
     // A second click while the first one's scan runs would rewrite the scan
     // choices under it and empty its results: the running scan goes on.
     if (IsScanning()) return;
-    if (!DatabaseFilePresent()) return;
+    if (!DatabaseReadyForScan()) return;
     SetResultsMode(true);
     tree_.CollectChoices();
     // The same chain as the scan at start-up: processes, files, then the rest as ticked.
@@ -386,7 +425,7 @@ void CMainWindow::OnScanNow() {
 }
 
 void CMainWindow::OnScanFolder() {
-    if (!DatabaseFilePresent()) return;
+    if (!DatabaseReadyForScan()) return;
     if (IsScanning()) {
         Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
         return;
@@ -434,7 +473,7 @@ void CMainWindow::OnStopScan() {
 
 void CMainWindow::OnGetUpdate() {
     CUpdateDialog update(settings_.databasePath);
-    if (update.DoModal(Handle()) == IDOK) settings_.databasePath = update.targetPath;
+    if (update.DoModal(Handle()) == IDOK) UseUpdatedDatabase(update.targetPath);
 }
 
 void CMainWindow::OnHelp() { platform::OpenWebPage(pages_.support); }

@@ -37,12 +37,14 @@ public:
     bool ConfirmStopScan();
     std::string BuildTitle() const;
     // Loads the threat database, asking the user until it loads (true) or
-    // the user chose to fix the path on the settings page (false).
+    // the user chose to fix the path on the settings page (false). A file
+    // that does not parse, or names no threat, is not a database.
     bool EnsureThreatDatabase();
 
     // For the commands and for inspection.
     CSettingsStore& Settings() { return settings_; }
     CThreatList& Threats() { return *threats_; }
+    CResultsPage& Results() { return *resultsPage_; }
     bool InResultsMode() const override { return resultsMode_; }
     bool IsScanning() const;
 
@@ -60,6 +62,7 @@ private:
     LRESULT OnSysCommand(WPARAM, LPARAM);
     LRESULT OnPaint(WPARAM, LPARAM);
     LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+    LRESULT OnSysColorChange(WPARAM, LPARAM);
     LRESULT OnDestroy(WPARAM, LPARAM);
 
     // Commands.
@@ -88,8 +91,15 @@ private:
     // the removal when the settings ask for it.
     void FinishScan();
 
-    // The database check of the scan commands: true when the file is there.
-    bool DatabaseFilePresent();
+    // The database check of the scan commands: true when a scan may go on
+    // with the list in memory. A list that was never loaded, or whose file
+    // was replaced or renamed since, is loaded first (never under a running
+    // scan: the workers read it).
+    bool DatabaseReadyForScan();
+    // Loads the file at databasePath; true when it gave at least one threat.
+    bool LoadDatabase();
+    // An update ended with OK: its file is the database from now on.
+    void UseUpdatedDatabase(const std::string& path);
     // Stops the running scan; its queued events are shown but end nothing.
     void StopScan();
     void ApplyRoundedRegion();
@@ -109,7 +119,12 @@ private:
     CSettingsStore settings_;
     // Heap-held so that it can outlive the window when a worker does not end.
     std::unique_ptr<CThreatList> threats_;
-    int threatItemCount_ = 0;
+    // What the list in memory holds: loaded from loadedDatabasePath_, or
+    // nothing a scan may use (never loaded, or the last load failed).
+    bool databaseLoaded_ = false;
+    std::string loadedDatabasePath_;
+    // An update installed a file since the list was loaded.
+    bool databaseReplaced_ = false;
     std::unique_ptr<CScanThread> scanThread_;
     std::unique_ptr<CResultsPage> resultsPage_;
     std::unique_ptr<CSettingsPage> settingsPage_;

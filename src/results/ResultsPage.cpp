@@ -24,6 +24,7 @@ constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 200;
 
 const char kIdleStatus[] = " Scanning...";
+constexpr COLORREF kStatusLineColour = 0xC3D3D2;
 const char kIdleProgress[] = ".....";
 
 // The category text of a finding's row; null for categories that get no row.
@@ -57,7 +58,7 @@ CResultsPage::CResultsPage(HWND owner, CScanThread* scanThread, const ScanChoice
       owner_(owner),
       scanThread_(scanThread),
       choices_(choices),
-      statusLine_(0xC3D3D2, 0x000000, 23),
+      statusLine_(kStatusLineColour, 0x000000, 23),
       countLine_(0xC3D3D2, 0x000000, 20),
       progressLine_(0x3E5654, 0x69AAE6, 13) {}
 
@@ -66,7 +67,9 @@ BOOL CResultsPage::OnInitDialog() {
     countLine_.Attach(Handle(), IDC_COUNT_LINE);
     progressLine_.Attach(Handle(), IDC_PROGRESS_LINE);
     list_.Attach(Handle(), IDC_RESULTS_LIST);
-    statusLine_.SetBackColor(0xF9B19F);
+    // The status line's characters stand on the line's own colour: a
+    // coloured band behind them would look like selected text.
+    statusLine_.SetBackColor(kStatusLineColour);
     statusLine_.SetForeColor(0x000000);
 
     SetupList();

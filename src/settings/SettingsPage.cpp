@@ -81,6 +81,11 @@ void CSettingsPage::ReloadFromStore() {
     PushPath();
 }
 
+void CSettingsPage::DatabasePathChanged() {
+    path_ = store_.databasePath;
+    PushPath();
+}
+
 int CSettingsPage::OptionChecked(int controlId) const {
     for (std::size_t i = 0; i < std::size(options_); ++i) {
         if (kOptionIds[i] == controlId) return options_[i].Checked();

@@ -37,6 +37,11 @@ public:
     // check boxes and the path field.
     void ReloadFromStore();
 
+    // The store's database path changed behind the page (an update put a
+    // new database elsewhere): the path field shows it, so that Apply keeps
+    // it; the other edits on the page stay as they are.
+    void DatabasePathChanged();
+
     // What the page shows now (including edits not yet applied).
     int OptionChecked(int controlId) const;
     std::string PathText() const;

@@ -334,7 +334,15 @@ TEST(ActionLogFiles, NamesFollowTheUtcSecond) {
     ASSERT_EQ(std::sscanf(name.c_str(), "\\%d-%d-%d (%d-%d-%d).%7s", &day, &month, &year, &hour, &minute, &second, extension), 7);
     EXPECT_EQ(year, now.wYear);
     EXPECT_EQ(std::string(extension), "log");
-    EXPECT_EQ(name.find("-0"), std::string::npos);  // no leading zeros
+    // Numbers are written without leading zeros ("5", never "05"); a 0 stands alone.
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t end = name.find_first_not_of("0123456789", at);
+        const std::string number = name.substr(at, end - at);
+        if (number.size() > 1) {
+            EXPECT_NE(number[0], '0') << name;
+        }
+        at = end == std::string::npos ? name.size() : end + 1;
+    }
 }
 
 TEST(ActionLogFiles, RecordsOfOneSecondShareAFile) {

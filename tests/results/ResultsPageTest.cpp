@@ -8,6 +8,7 @@
 
 #include "database/ThreatDatabase.h"
 #include "database/ThreatList.h"
+#include "platform/MessageWindow.h"
 #include "platform/Text.h"
 #include "resource.h"
 #include "results/Removal.h"
@@ -36,16 +37,7 @@ constexpr char kKey[] = "Software\\VorlundResultsTest";
 // A message-only window standing in for the main window: counts UM_SCAN_FINISHED.
 class FinishedCounter {
 public:
-    FinishedCounter() {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = &FinishedCounter::Proc;
-        windowClass.hInstance = ::GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "VorlundTestScanOwner";
-        ::RegisterClassA(&windowClass);  // fails harmlessly when already registered
-        window_ = ::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    windowClass.hInstance, nullptr);
-        ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
+    FinishedCounter() : window_(platform::CreateMessageWindow("VorlundTestScanOwner", &FinishedCounter::Proc, this)) {}
     ~FinishedCounter() { ::DestroyWindow(window_); }
     FinishedCounter(const FinishedCounter&) = delete;
     FinishedCounter& operator=(const FinishedCounter&) = delete;
@@ -55,7 +47,7 @@ public:
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<FinishedCounter*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        auto* self = platform::MessageWindowContext<FinishedCounter>(window);
         if (self && message == UM_SCAN_FINISHED) ++self->count;
         return ::DefWindowProcA(window, message, wParam, lParam);
     }
@@ -230,6 +222,21 @@ TEST(ResultsPageScan, ResetEmptiesThePageForTheNextScan) {
     ASSERT_TRUE(rig.Run(UM_SCAN_REGISTRY));
     EXPECT_EQ(rig.page->RowCount(), 2);
     EXPECT_EQ(rig.page->LineText(IDC_COUNT_LINE), "  Spyware Infections found:  2");
+}
+
+// No text of the page looks selected: the status line's characters stand on
+// the line's own colour.
+TEST(ResultsPageLooks, StatusLineShowsNoHighlight) {
+    PageRig rig("<SW NAME=\"x\"/>");
+    ASSERT_TRUE(rig.opened);
+    const HWND status = ::GetDlgItem(rig.page->Handle(), IDC_STATUS_LINE);
+    RECT client{};
+    ::GetClientRect(status, &client);
+    testing_support::Canvas canvas(client.right, client.bottom);
+    ::SendMessageA(status, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.Dc()), PRF_CLIENT | PRF_ERASEBKGND);
+    const int middle = client.bottom / 2;
+    EXPECT_EQ(canvas.At(2, middle), 0xC3D3D2u);  // behind the leading blank
+    EXPECT_EQ(canvas.At(client.right - 2, middle), 0xC3D3D2u);
 }
 
 TEST(ResultsPageScan, StoppedScanDoesNotChainOnFromAQueuedPhaseEnd) {

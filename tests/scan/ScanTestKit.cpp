@@ -1,6 +1,7 @@
 #include "scan/ScanTestKit.h"
 
 #include "database/ThreatDatabase.h"
+#include "platform/MessageWindow.h"
 #include "scan/ScanChain.h"
 #include "scan/ScanMessages.h"
 #include "support/Scratch.h"
@@ -44,14 +45,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 }
 
 EventRecorder::EventRecorder(std::size_t capacity) {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &EventRecorder::WindowProc;
-    windowClass.hInstance = ::GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VorlundScanTestRecorder";
-    ::RegisterClassA(&windowClass);
-    window_ = ::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                windowClass.hInstance, nullptr);
-    ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = platform::CreateMessageWindow("VorlundScanTestRecorder", &EventRecorder::WindowProc, this);
     receiver_.Open(window_, capacity);
 }
 
@@ -73,7 +67,7 @@ void EventRecorder::Resume() {
 }
 
 LRESULT CALLBACK EventRecorder::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<EventRecorder*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* self = platform::MessageWindowContext<EventRecorder>(window);
     if (self != nullptr && message == UM_SCAN_EVENT) {
         if (lParam == 0) ++self->wakeUps;
         if (self->hold_) {

@@ -27,6 +27,7 @@
 
 #include "../common/ListDump.h"
 #include "database/ThreatDatabase.h"
+#include "platform/MessageWindow.h"
 #include "scan/ScanChain.h"
 #include "scan/ScanMessages.h"
 #include "scan/ScanReceiver.h"
@@ -148,13 +149,7 @@ int main(int argc, char** argv) {
         return 4;
     }
 
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &TraceWindowProc;
-    windowClass.hInstance = ::GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "VorlundScanTrace";
-    ::RegisterClassA(&windowClass);
-    HWND window = ::CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    windowClass.hInstance, nullptr);
+    HWND window = platform::CreateMessageWindow("VorlundScanTrace", &TraceWindowProc);
     Trace trace;
     CScanThread scanThread;
     trace.scanThread = &scanThread;
