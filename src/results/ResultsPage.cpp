@@ -7,6 +7,7 @@
 
 #include "platform/Text.h"
 #include "resource.h"
+#include "results/RegistryRemoval.h"
 #include "scan/ScanChain.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
@@ -309,8 +310,8 @@ void CResultsPage::EndPhase(const CScanEvent& event) {
 
 CResultsPage::RegistryPlace CResultsPage::PlaceOf(const CScanEvent& event) {
     // The scan tested key regSub\regName, or value regName of key regSub.
-    if (event.category == CatRegKey) return {event.regMain, event.regSub + "\\" + event.regName, std::string()};
-    if (event.category == CatRegValue) return {event.regMain, event.regSub, event.regName};
+    if (event.category == CatRegKey) return {event.regMain, JoinKeyPath(event.regSub, event.regName), std::string()};
+    if (event.category == CatRegValue) return {event.regMain, JoinKeyPath(event.regSub, {}), event.regName};
     return {};
 }
 

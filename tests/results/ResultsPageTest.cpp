@@ -443,6 +443,25 @@ TEST(ResultsPageRows, RowsGiveBackWholeTextsAndWhereRegistryFindingsWereMade) {
     EXPECT_EQ(rows[0].regKey, ".DEFAULT\\k");
 }
 
+// Removes the checked rows of `page` through the page itself, without a log.
+void RemoveThroughPage(CResultsPage& page) {
+    struct PageHost : IResultsHost {
+        explicit PageHost(CResultsPage& shown) : page(shown) {}
+        bool InResultsMode() const override { return true; }
+        int RowCount() const override { return page.RowCount(); }
+        std::vector<CRowSnapshot> CollectRows() const override { return page.CollectRows(); }
+        void UpdateRowStatus(const CRowSnapshot& row) override { page.UpdateRowStatus(row); }
+        void ShowMessage(const std::string&) override {}
+        bool AskArchivePath(std::string&) override { return false; }
+        CResultsPage& page;
+    } host(page);
+    ScratchRegistryKey settingsKey("SOFTWARE\\Vorlund Results Removal Test");
+    CSettingsStore settings("Vorlund Results Removal Test", "pests03-22-04.db");
+    settings.keepLog = false;
+    settings.startWithWindows = false;
+    RemoveCheckedItems(host, settings);
+}
+
 // The whole road from a finding with a long shown text to its removal: only
 // the key the scan found goes, never the parent that the text cut after
 // 1,023 bytes would name. (The root named in the database is a long text
@@ -467,26 +486,49 @@ TEST(ResultsPageRows, ALongFindingRemovesThatKeyOnly) {
     ASSERT_EQ(rig.page->RowCount(), 1);
     ASSERT_EQ(rig.page->CollectRows()[0].value, main + tail + "\\Leaf");
 
-    // Removal through the page itself.
-    struct PageHost : IResultsHost {
-        explicit PageHost(CResultsPage& shown) : page(shown) {}
-        bool InResultsMode() const override { return true; }
-        int RowCount() const override { return page.RowCount(); }
-        std::vector<CRowSnapshot> CollectRows() const override { return page.CollectRows(); }
-        void UpdateRowStatus(const CRowSnapshot& row) override { page.UpdateRowStatus(row); }
-        void ShowMessage(const std::string&) override {}
-        bool AskArchivePath(std::string&) override { return false; }
-        CResultsPage& page;
-    } host(*rig.page);
-    ScratchRegistryKey settingsKey("SOFTWARE\\Vorlund Results Removal Test");
-    CSettingsStore settings("Vorlund Results Removal Test", "pests03-22-04.db");
-    settings.keepLog = false;
-    settings.startWithWindows = false;
-    RemoveCheckedItems(host, settings);
-
+    RemoveThroughPage(*rig.page);
     EXPECT_EQ(rig.page->CollectRows()[0].status, "Deleted");
     EXPECT_FALSE(leaf.Exists());
     EXPECT_TRUE(sibling.Exists());
+}
+
+// Databases write key paths with stray backslashes (an empty SUB, a SUB
+// ending in one); the key the scan found that way is the one removed.
+TEST(ResultsPageRows, KeysNamedWithStrayBackslashesAreRemovedWhereFound) {
+    ScratchRegistryKey base(kKey);
+    ScratchRegistryKey classKey("VorlundResultsTestClass", HKEY_CLASSES_ROOT);
+    classKey.Write("x", "pest");
+    ScratchRegistryKey doubled(std::string(kKey) + "\\Doubled");
+    doubled.Write("x", "pest");
+    doubled.Write("v", "pest");
+
+    PageRig rig(std::string("<SW NAME=\"Stray\"><REGISTRY><KEYS>"
+                            "<REGKEY MAIN=\"HKCR\" SUB=\"\" VALUE=\"VorlundResultsTestClass\"/>"
+                            "<REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"") + kKey + "\\\" VALUE=\"Doubled\"/>"
+                "</KEYS><VALUES><REGVALUE MAIN=\"HKEY_CURRENT_USER\" SUB=\"" + kKey + "\\Doubled\\\" VALUE=\"v\"/>"
+                "</VALUES></REGISTRY></SW>");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.choices.scanRegistry = 1;
+    ASSERT_TRUE(rig.Run(UM_SCAN_REGISTRY));
+    ASSERT_EQ(rig.page->RowCount(), 3) << ::testing::PrintToString(rig.Rows());
+    const std::vector<CRowSnapshot> found = rig.page->CollectRows();
+    EXPECT_EQ(found[0].regKey, "VorlundResultsTestClass");
+    EXPECT_EQ(found[1].regKey, std::string(kKey) + "\\Doubled");
+    EXPECT_EQ(found[2].regKey, std::string(kKey) + "\\Doubled");
+
+    // The value first, so that its key is still there to lose it.
+    rig.page->UpdateRowStatus([&] { CRowSnapshot r = found[1]; r.checked = 0; return r; }());
+    RemoveThroughPage(*rig.page);
+    EXPECT_EQ(rig.page->CollectRows()[2].status, "Deleted");
+    EXPECT_FALSE(testing_support::ValuePresent(HKEY_CURRENT_USER, doubled.Path(), "v"));
+    rig.page->UpdateRowStatus([&] { CRowSnapshot r = found[1]; r.checked = 1; return r; }());
+    RemoveThroughPage(*rig.page);
+    const std::vector<CRowSnapshot> rows = rig.page->CollectRows();
+    EXPECT_EQ(rows[0].status, "Deleted");
+    EXPECT_EQ(rows[1].status, "Deleted");
+    EXPECT_FALSE(classKey.Exists());
+    EXPECT_FALSE(doubled.Exists());
+    EXPECT_TRUE(base.Exists());
 }
 
 }  // namespace
