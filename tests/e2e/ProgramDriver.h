@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/UniqueHandle.h"
@@ -53,7 +54,8 @@ bool PathExists(const std::string& path);
 // that, terminated) when the object goes.
 class RunningProgram {
 public:
-    // Starts the program and waits for its main window.
+    // Starts the program and waits until its start-up is done: its main
+    // window shows, or a message box that came before it (Main() is then null).
     RunningProgram();
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
@@ -63,34 +65,97 @@ public:
     // A visible dialog of the program captioned `caption`, other than `exclude`;
     // with `mainOnly` only the main window (the one holding the target tree).
     HWND FindDialog(const std::string& caption, HWND exclude, bool mainOnly = false) const;
+    // Waits for a message box of the program other than `alsoExclude`; null when none came.
+    HWND WaitForMessageBox(DWORD timeoutMs = 30000, HWND alsoExclude = nullptr) const;
     // Waits for a message box of the program, returns its text and presses `button`.
     std::string AnswerMessageBox(int button);
     // Waits for the real file dialog captioned `caption`, types `path` into
     // its file name box and presses its OK button; false when none came.
     bool AnswerFileDialog(const std::string& caption, const std::string& path);
+    // The real folder chooser of the program, once it shows; null when none came.
+    HWND WaitForFolderChooser(DWORD timeoutMs = 30000) const;
+    // Waits for the folder chooser, selects `folder` in it and presses OK;
+    // false when no chooser came.
+    bool ChooseFolder(const std::string& folder);
+    // Waits for the database update window to open and then to close by
+    // itself; false when it did not come or did not end.
+    bool WaitForUpdateWindow() const;
     // Looks for the main window again (after a question that came before it).
     HWND WaitForMain();
     void Click(int id) { ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     bool Exited(DWORD timeoutMs) const { return ::WaitForSingleObject(process_.Get(), timeoutMs) == WAIT_OBJECT_0; }
 
 private:
+    // The first visible top-level window of the program for which `match` holds.
+    HWND FindTopWindow(const std::function<bool(HWND)>& match) const;
+
     platform::UniqueHandleObject process_;
     DWORD processId_ = 0;
     HWND main_ = nullptr;
 };
 
-// A scratch database naming one file of `folder` (planted by this call) and
-// the registry key kPestKey; returns the database's path.
+// The text of message box `box`.
+std::string MessageBoxText(HWND box);
+
+// Presses `button` of dialog `dialog` (a message box's answer, OK of a dialog).
+void Press(HWND dialog, int button);
+
+// A file of the program's folder, where the update puts the databases it
+// fetches: removed when the object is made and when it goes.
+class ProgramFolderFile {
+public:
+    explicit ProgramFolderFile(const std::string& name);
+    ~ProgramFolderFile();
+    ProgramFolderFile(const ProgramFolderFile&) = delete;
+    ProgramFolderFile& operator=(const ProgramFolderFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// `document` as a database file holds it: every byte scrambled.
+std::string Scrambled(std::string document);
+
+// The document of a database with one threat record `name` whose items are
+// `items` (the elements inside SW).
+std::string DatabaseDocument(const std::string& name, const std::string& items);
+
+// The FILES element naming file `name` in `folder`.
+std::string FileItems(const std::string& folder, const std::string& name);
+
+// The scrambled bytes of a database naming one file, vorlund-e2e-<tag>.dll in
+// the folder pest-<tag> of `folder`; the file is planted when `planted` is set.
+std::string OneFilePest(const ScratchFolder& folder, const std::string& tag, bool planted);
+
+// The document of a database naming one file of `folder` (planted by this
+// call) and the registry key kPestKey.
+std::string PestDocument(const ScratchFolder& folder);
+
+// PestDocument written as a scratch database; returns the database's path.
 std::string WriteDatabase(const ScratchFolder& folder);
 
-// A database whose look-up of files at their places takes a while (50 ms an
-// item), so that commands can be given while the scan runs.
-std::string WriteSlowDatabase(const ScratchFolder& folder);
+// A database whose look-up of files at their places takes a while (50 ms for
+// each of its `absentFiles` items), so that commands can be given while the
+// scan runs; `moreRecords` (SW elements) follow its one record.
+std::string WriteSlowDatabase(const ScratchFolder& folder, int absentFiles = 1500,
+                              const std::string& moreRecords = std::string());
 
 // A visible control `id` anywhere below `window` (pages sit inside the page frame).
 HWND VisibleDescendant(HWND window, int id);
 
 bool Visible(HWND main, int id);
+
+// The text of visible control `id` below `main`; "" when none shows.
+std::string DescendantText(HWND main, int id);
+
+// Replaces the text of visible control `id` below `main`; false when none shows.
+bool SetDescendantText(HWND main, int id, const std::string& text);
+
+// Presses button `id` of the page that shows it (the pages handle their own
+// buttons); false when no page shows it.
+bool PressPageButton(HWND main, int id);
 
 // The progress line of the results page.
 std::string ProgressLine(HWND main);

@@ -212,6 +212,8 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
     ScratchFolder scratch;
     ProgramSettings settings;
     settings.Set("db", scratch / "missing.db");
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "1");
 
     RunningProgram program;  // the question comes before the main window shows
     EXPECT_EQ(program.Main(), nullptr);
@@ -225,18 +227,17 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
 
     // The user types a valid path on the settings page and applies it.
     const std::string valid = WriteDatabase(scratch);
-    const HWND pathBox = VisibleDescendant(main, IDC_DATABASE_PATH);
-    ASSERT_NE(pathBox, nullptr);
-    ::SendMessageA(pathBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(valid.c_str()));
-    const HWND page = ::GetParent(pathBox);
-    ::PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_APPLY, BN_CLICKED), 0);
+    ASSERT_TRUE(SetDescendantText(main, IDC_DATABASE_PATH, valid));
+    ASSERT_TRUE(PressPageButton(main, IDC_APPLY));
     std::string stored;
     EXPECT_TRUE(WaitFor([&] { return settings.Get("db", stored) && stored == valid; }));
     ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_SCAN_NOW); }));  // back in start mode
 
-    program.Click(IDC_SCAN_NOW);  // the database now loads when a scan is asked for
+    // The scan uses the database just applied: its file and its key are found.
+    program.Click(IDC_SCAN_NOW);
     std::string count;
-    EXPECT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    EXPECT_EQ(count, "2");
 }
 
 TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
