@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,6 @@ using namespace e2e;
 namespace {
 
 const char kDatabaseQuestion[] = "Spyware database has been found corrupt or missing.";
-const char kScanRunning[] = "Scan is under progress. Click on Stop Scan button to proceed.";
 const char kRemoved[] = "All selected items have been removed from your system successfully.";
 
 // Scan Now, then the row count the program records at the scan's end.
@@ -153,50 +153,47 @@ TEST(ProgramDatabase, AppliedDatabaseIsUsedByTheNextScan) {
     EXPECT_EQ(ScanNowCount(program, settings), "1") << "the scan did not use the applied database";
 }
 
-// Get Update fetches, from the local site, a database naming a planted pest
-// that the loaded one does not name: the next scan finds it.
-TEST(ProgramDatabase, FetchedDatabaseIsUsedByTheNextScan) {
-    ScratchFolder scratch;
-    UpdateSite site("vorlund-e2e-fetched.db", OneFilePest(scratch, "fetched", true));
-    ASSERT_TRUE(site.Running()) << "the HTTP server helper did not start";
-    ProgramSettings settings;
-    settings.Set("db", scratch.WriteFile("a.db", OneFilePest(scratch, "a", false)));
+// The program started with a database whose pest is absent, and an update
+// site that serves a database naming a planted pest of its own.
+class ProgramWithAnUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(site.Running()) << "the HTTP server helper did not start";
+        settings.Set("db", scratch.WriteFile("a.db", OneFilePest(scratch, "a", false)));
+        program = std::make_unique<RunningProgram>();
+        ASSERT_NE(program->Main(), nullptr);
+    }
 
-    RunningProgram program;
-    ASSERT_NE(program.Main(), nullptr);
-    program.Click(IDC_GET_UPDATE);
-    ASSERT_TRUE(program.WaitForUpdateWindow());
+    ScratchFolder scratch;
+    UpdateSite site{"vorlund-e2e-fetched.db", OneFilePest(scratch, "fetched", true)};
+    ProgramSettings settings;
+    std::unique_ptr<RunningProgram> program;
+};
+
+// Get Update fetches the new database: the next scan uses it.
+TEST_F(ProgramWithAnUpdate, FetchedDatabaseIsUsedByTheNextScan) {
+    program->Click(IDC_GET_UPDATE);
+    ASSERT_TRUE(program->WaitForUpdateWindow());
     ASSERT_TRUE(PathExists(site.InstalledPath())) << "the update did not put the database in place";
 
-    EXPECT_EQ(ScanNowCount(program, settings), "1") << "the scan did not use the fetched database";
+    EXPECT_EQ(ScanNowCount(*program, settings), "1") << "the scan did not use the fetched database";
 }
 
 // Update (the button at the top) while the settings page shows: the page
 // shows the fetched database's path, and Apply stores that path.
-TEST(ProgramDatabase, UpdateWhileTheSettingsPageShowsPutsTheNewPathOnThePage) {
-    ScratchFolder scratch;
-    UpdateSite site("vorlund-e2e-fetched.db", OneFilePest(scratch, "fetched", false));
-    ASSERT_TRUE(site.Running()) << "the HTTP server helper did not start";
-    ProgramSettings settings;
-    const std::string old = scratch.WriteFile("a.db", OneFilePest(scratch, "a", false));
-    settings.Set("db", old);
+TEST_F(ProgramWithAnUpdate, UpdateWhileTheSettingsPageShowsPutsTheNewPathOnThePage) {
+    ASSERT_TRUE(OpenSettingsPage(*program));
+    program->Click(IDC_UPDATE);
+    ASSERT_TRUE(program->WaitForUpdateWindow());
+    ASSERT_TRUE(PathExists(site.InstalledPath())) << "the update did not put the database in place";
 
-    RunningProgram program;
-    ASSERT_NE(program.Main(), nullptr);
-    ASSERT_TRUE(OpenSettingsPage(program));
-    program.Click(IDC_UPDATE);
-    ASSERT_TRUE(program.WaitForUpdateWindow());
-    ASSERT_TRUE(PathExists(site.InstalledPath()));
-
-    const HWND main = program.Main();
-    const auto shows = [&](const std::string& path) {
-        return platform::EqualsNoCase(DescendantText(main, IDC_DATABASE_PATH), path);
-    };
-    EXPECT_TRUE(WaitFor([&] { return shows(site.InstalledPath()); }, 5000))
-        << "the page shows " << DescendantText(main, IDC_DATABASE_PATH);
+    const HWND main = program->Main();
+    EXPECT_TRUE(WaitFor([&] {
+        return platform::EqualsNoCase(DescendantText(main, IDC_DATABASE_PATH), site.InstalledPath());
+    }, 5000)) << "the page shows " << DescendantText(main, IDC_DATABASE_PATH);
     ASSERT_TRUE(PressPageButton(main, IDC_APPLY));
-    std::string stored;
     ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_SCAN_NOW); }));
+    std::string stored;
     ASSERT_TRUE(settings.Get("db", stored));
     EXPECT_TRUE(platform::EqualsNoCase(stored, site.InstalledPath())) << "stored " << stored;
 }
@@ -256,60 +253,46 @@ TEST(ProgramDuringAScan, StopAnsweredAfterTheScanEndedDoesNothingMore) {
     EXPECT_EQ(Occurrences(ReadLogs(scratch / "log"), "VorlundE2EPestRun]"), 1u) << ReadLogs(scratch / "log");
 }
 
+// The program started with the database of a folder to choose.
+class ProgramWithAFolderToChoose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.Mapped()) << "no drive letter for the folder";
+        settings.Set("db", folder.DatabasePath());
+        program = std::make_unique<RunningProgram>();
+        ASSERT_NE(program->Main(), nullptr);
+    }
+
+    FolderToChoose folder;
+    ProgramSettings settings;
+    std::unique_ptr<RunningProgram> program;
+};
+
+// Scan Folder... walks the folder chosen in the real chooser and finds the
+// planted file inside it; Delete then removes that file.
+TEST_F(ProgramWithAFolderToChoose, ScanFolderFindsAPlantedFileInTheChosenFolder) {
+    EXPECT_EQ(ScanFolderCount(*program, settings, folder.Path()), "1");
+    program->Click(IDC_DELETE);
+    EXPECT_EQ(program->AnswerMessageBox(IDOK), kRemoved);
+    EXPECT_FALSE(PathExists(folder.PestPath()));
+}
+
 // The way back from the settings page is to where it was opened from: after
 // a scan, Settings..., then Scan Folder... and Back leave the results; the
 // settings page opened from start mode and cancelled returns to start mode.
-TEST(ProgramModes, SettingsCancelledReturnsToStartModeAfterAScanFolderFromThePage) {
-    FolderToChoose folder;
-    ASSERT_TRUE(folder.Mapped());
-    ProgramSettings settings;
-    settings.Set("db", folder.DatabasePath());
-
-    RunningProgram program;
-    ASSERT_NE(program.Main(), nullptr);
-    const HWND main = program.Main();
-    ASSERT_EQ(ScanFolderCount(program, settings, folder.Path()), "1");
+TEST_F(ProgramWithAFolderToChoose, SettingsCancelledReturnsToStartModeAfterAScanFolderFromThePage) {
+    const HWND main = program->Main();
+    ASSERT_EQ(ScanFolderCount(*program, settings, folder.Path()), "1");
     ASSERT_TRUE(Visible(main, IDC_BACK));  // results mode
-    ASSERT_TRUE(OpenSettingsPage(program));
+    ASSERT_TRUE(OpenSettingsPage(*program));
 
-    ASSERT_EQ(ScanFolderCount(program, settings, folder.Path() + "\\pest"), "1");
-    program.Click(IDC_BACK);
+    ASSERT_EQ(ScanFolderCount(*program, settings, folder.Path() + "\\pest"), "1");
+    program->Click(IDC_BACK);
     ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_SCAN_NOW); }));
 
-    ASSERT_TRUE(OpenSettingsPage(program));
+    ASSERT_TRUE(OpenSettingsPage(*program));
     ASSERT_TRUE(PressPageButton(main, IDC_CANCEL_CHANGES));
     ASSERT_TRUE(WaitFor([&] { return VisibleDescendant(main, IDC_DATABASE_PATH) == nullptr; }));
     EXPECT_TRUE(Visible(main, IDC_SCAN_NOW)) << "not in start mode";
     EXPECT_FALSE(Visible(main, IDC_BACK));
-}
-
-// Scan Folder... walks the folder chosen in the real chooser and finds the
-// planted file inside it; Delete then removes that file.
-TEST(ProgramScanFolder, FindsAPlantedFileInTheChosenFolder) {
-    FolderToChoose folder;
-    ASSERT_TRUE(folder.Mapped());
-    ProgramSettings settings;
-    settings.Set("db", folder.DatabasePath());
-
-    RunningProgram program;
-    ASSERT_NE(program.Main(), nullptr);
-    EXPECT_EQ(ScanFolderCount(program, settings, folder.Path()), "1");
-    program.Click(IDC_DELETE);
-    EXPECT_EQ(program.AnswerMessageBox(IDOK), kRemoved);
-    EXPECT_FALSE(PathExists(folder.PestPath()));
-}
-
-TEST(ProgramDuringAScan, ScanFolderOnlySaysToStopFirst) {
-    ScratchFolder scratch;
-    ProgramSettings settings;
-    settings.Set("db", WriteSlowDatabase(scratch));
-
-    RunningProgram program;
-    ASSERT_NE(program.Main(), nullptr);
-    program.Click(IDC_SCAN_NOW);
-    ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
-    program.Click(IDC_SCAN_FOLDER);
-    EXPECT_EQ(program.AnswerMessageBox(IDOK), kScanRunning);
-    EXPECT_EQ(program.WaitForFolderChooser(1500), nullptr);
-    EXPECT_TRUE(Visible(program.Main(), IDC_STOP_SCAN));  // the scan runs on
 }

@@ -250,10 +250,14 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     program.Click(IDC_SCAN_NOW);
     ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
 
-    // Restore from Backup... waits for the scan to be stopped.
+    // Restore from Backup... and Scan Folder... wait for the scan to be stopped:
+    // they only say so, and open no dialog.
     ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "Scan is under progress. Click on Stop Scan button to proceed.");
     EXPECT_EQ(program.FindDialog("Open", program.Main()), nullptr);
+    program.Click(IDC_SCAN_FOLDER);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "Scan is under progress. Click on Stop Scan button to proceed.");
+    EXPECT_EQ(program.WaitForFolderChooser(1500), nullptr);
 
     // Settings... answered No changes nothing.
     program.Click(IDC_SETTINGS);
