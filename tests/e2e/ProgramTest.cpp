@@ -9,215 +9,17 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "database/ThreatDatabase.h"
-#include "platform/Registry.h"
-#include "platform/UniqueHandle.h"
+#include "e2e/ProgramDriver.h"
 #include "resource.h"
 #include "settings/Product.h"
-#include "settings/SettingsStore.h"
 #include "support/PlantedProcess.h"
 #include "support/Scratch.h"
 
 using testing_support::ScratchFolder;
 using testing_support::ScratchRegistryKey;
-
-namespace {
-
-const char kSettingsKey[] = "SOFTWARE\\Vorlund v3.2";
-const char kPestKey[] = "Software\\Vorlund E2E Pest";
-
-// The program's settings for one test, written before it starts; the key and
-// the start-up entry are removed afterwards.
-class ProgramSettings {
-public:
-    ProgramSettings() : key_(kSettingsKey) { key_.Write("ras", "false"); }
-    ~ProgramSettings() { platform::RegDeleteRunValue(HKEY_CURRENT_USER, kRunKeyPath, kProductName); }
-    void Set(const char* name, const std::string& text) { key_.Write(name, text.c_str()); }
-    void Clear(const char* name) { key_.Write(name, nullptr); }
-    bool Get(const char* name, std::string& text) const { return key_.Read(name, text); }
-
-private:
-    ScratchRegistryKey key_;
-};
-
-struct FindContext {
-    DWORD processId;
-    HWND found;
-    std::string caption;
-    HWND exclude;
-    bool mainOnly;  // only the main window (the one holding the target tree)
-};
-
-BOOL CALLBACK FindTopWindow(HWND window, LPARAM lParam) {
-    auto* context = reinterpret_cast<FindContext*>(lParam);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner != context->processId || window == context->exclude || !::IsWindowVisible(window)) return TRUE;
-    char text[256] = "";
-    ::GetWindowTextA(window, text, sizeof(text));
-    char className[64] = "";
-    ::GetClassNameA(window, className, sizeof(className));
-    const bool isMain = ::GetDlgItem(window, IDC_TARGET_TREE) != nullptr;
-    if (context->caption == text && std::string(className) == "#32770" && (!context->mainOnly || isMain)) {
-        context->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Waits until `done` holds or the time is up, without a message loop of its own.
-template <class Done>
-bool WaitFor(Done done, DWORD timeoutMs = 30000) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        ::Sleep(50);
-    }
-    return true;
-}
-
-bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-class RunningProgram {
-public:
-    RunningProgram() {
-        const std::string exe = platform::GetModuleFolder(false) + "\\vorlund.exe";
-        std::string command = "\"" + exe + "\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             platform::GetModuleFolder(false).c_str(), &startup, &info)) {
-            process_.Reset(info.hProcess);
-            ::CloseHandle(info.hThread);
-            processId_ = info.dwProcessId;
-            // The main window shows itself once its start-up (splash included) is done.
-            WaitFor([&] { return (main_ = FindDialog(kProductName, nullptr, true)) != nullptr; }, 15000);
-        }
-    }
-    ~RunningProgram() {
-        if (process_ && ::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
-            if (main_) ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(IDC_EXIT, BN_CLICKED), 0);
-            const DWORD start = ::GetTickCount();
-            if (::WaitForSingleObject(process_.Get(), 20000) != WAIT_OBJECT_0) {
-                ADD_FAILURE() << "the program did not end after Exit";
-                ::TerminateProcess(process_.Get(), 1);
-            }
-            std::printf("program ended after %lu ms\n", ::GetTickCount() - start);
-        }
-    }
-
-    HWND Main() const { return main_; }
-    HWND FindDialog(const std::string& caption, HWND exclude, bool mainOnly = false) const {
-        FindContext context{processId_, nullptr, caption, exclude, mainOnly};
-        ::EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&context));
-        return context.found;
-    }
-    // Waits for a message box of the program, returns its text and presses `button`.
-    std::string AnswerMessageBox(int button) {
-        HWND box = nullptr;
-        WaitFor([&] { return (box = FindDialog(kProductName, main_)) != nullptr; });
-        if (!box) return "(no message box)";
-        char text[1024] = "";
-        ::GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-        ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        WaitFor([&] { return !::IsWindow(box); });
-        return text;
-    }
-    // Waits for the real file dialog captioned `caption`, types `path` into
-    // its file name box and presses its OK button; false when none came.
-    bool AnswerFileDialog(const std::string& caption, const std::string& path) {
-        HWND dialog = nullptr;
-        if (!WaitFor([&] { return (dialog = FindDialog(caption, main_)) != nullptr; })) return false;
-        ::SetDlgItemTextA(dialog, 1148, path.c_str());
-        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return true;
-    }
-    // Looks for the main window again (after a question that came before it).
-    HWND WaitForMain() {
-        WaitFor([&] { return (main_ = FindDialog(kProductName, nullptr, true)) != nullptr; });
-        return main_;
-    }
-    void Click(int id) { ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-    bool Exited(DWORD timeoutMs) const { return ::WaitForSingleObject(process_.Get(), timeoutMs) == WAIT_OBJECT_0; }
-
-private:
-    platform::UniqueHandleObject process_;
-    DWORD processId_ = 0;
-    HWND main_ = nullptr;
-};
-
-// A scratch database naming one file of `folder` and one registry key.
-std::string WriteDatabase(const ScratchFolder& folder) {
-    folder.WriteFile("pest\\vorlund-e2e-pest.dll", "pest");
-    const std::string pest = folder / "pest";  // the folder that holds the file
-    std::string doc = "<NA><SW NAME=\"E2E Pest\"><FILES><FILE NAME=\"vorlund-e2e-pest.dll\" PATH=\"" + pest +
-                      "\"/></FILES><REGISTRY><KEYS><REGKEY MAIN=\"HKEY_CURRENT_USER\" SUB=\"Software\" "
-                      "VALUE=\"Vorlund E2E Pest\"/></KEYS></REGISTRY></SW></NA>";
-    ScrambleBytes(doc);
-    return folder.WriteFile("e2e.db", doc);
-}
-
-struct DescendantSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK FindVisibleDescendant(HWND child, LPARAM lParam) {
-    auto* search = reinterpret_cast<DescendantSearch*>(lParam);
-    if (::GetDlgCtrlID(child) != search->id || !::IsWindowVisible(child)) return TRUE;
-    search->found = child;
-    return FALSE;
-}
-
-// A visible control `id` anywhere below `window` (pages sit inside the page frame).
-HWND VisibleDescendant(HWND window, int id) {
-    DescendantSearch search{id, nullptr};
-    ::EnumChildWindows(window, FindVisibleDescendant, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-bool Visible(HWND main, int id) { return ::IsWindowVisible(::GetDlgItem(main, id)) != FALSE; }
-
-std::string ProgressLine(HWND main) {
-    const HWND progress = VisibleDescendant(main, IDC_PROGRESS_LINE);
-    char text[512] = "";
-    if (progress) ::GetWindowTextA(progress, text, sizeof(text));
-    return text;
-}
-
-// True once the results page's progress line shows an item of the slow database.
-bool SlowScanRunning(HWND main) { return ProgressLine(main).find("Vorlund E2E Absent") != std::string::npos; }
-
-// Every action log in `folder`, one after another.
-std::string ReadLogs(const std::string& folder) {
-    std::string log;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((folder + "\\*.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return log;
-    do {
-        log += testing_support::ReadFileBytes(folder + "\\" + data.cFileName);
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
-    return log;
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-bool KeyExists(const char* path) {
-    HKEY key;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(key);
-    return true;
-}
-
-}  // namespace
+using namespace e2e;
 
 TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     ScratchFolder scratch;
@@ -410,6 +212,8 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
     ScratchFolder scratch;
     ProgramSettings settings;
     settings.Set("db", scratch / "missing.db");
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "1");
 
     RunningProgram program;  // the question comes before the main window shows
     EXPECT_EQ(program.Main(), nullptr);
@@ -423,35 +227,18 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
 
     // The user types a valid path on the settings page and applies it.
     const std::string valid = WriteDatabase(scratch);
-    const HWND pathBox = VisibleDescendant(main, IDC_DATABASE_PATH);
-    ASSERT_NE(pathBox, nullptr);
-    ::SendMessageA(pathBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(valid.c_str()));
-    const HWND page = ::GetParent(pathBox);
-    ::PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_APPLY, BN_CLICKED), 0);
+    ASSERT_TRUE(SetDescendantText(main, IDC_DATABASE_PATH, valid));
+    ASSERT_TRUE(PressPageButton(main, IDC_APPLY));
     std::string stored;
     EXPECT_TRUE(WaitFor([&] { return settings.Get("db", stored) && stored == valid; }));
     ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_SCAN_NOW); }));  // back in start mode
 
-    program.Click(IDC_SCAN_NOW);  // the database now loads when a scan is asked for
+    // The scan uses the database just applied: its file and its key are found.
+    program.Click(IDC_SCAN_NOW);
     std::string count;
-    EXPECT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    EXPECT_EQ(count, "2");
 }
-
-namespace {
-
-// A database whose look-up of files at their places takes a while (50 ms an
-// item), so that commands can be given while the scan runs.
-std::string WriteSlowDatabase(const ScratchFolder& folder) {
-    std::string doc = "<NA><SW NAME=\"Slow Pest\"><FILES>";
-    for (int i = 0; i < 1500; ++i) {
-        doc += "<FILE NAME=\"Vorlund E2E Absent " + std::to_string(i) + "\" PATH=\"" + folder / "absent" + "\"/>";
-    }
-    doc += "</FILES></SW></NA>";
-    ScrambleBytes(doc);
-    return folder.WriteFile("slow.db", doc);
-}
-
-}  // namespace
 
 TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     ScratchFolder scratch;
@@ -463,10 +250,14 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     program.Click(IDC_SCAN_NOW);
     ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
 
-    // Restore from Backup... waits for the scan to be stopped.
+    // Restore from Backup... and Scan Folder... wait for the scan to be stopped:
+    // they only say so, and open no dialog.
     ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "Scan is under progress. Click on Stop Scan button to proceed.");
     EXPECT_EQ(program.FindDialog("Open", program.Main()), nullptr);
+    program.Click(IDC_SCAN_FOLDER);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "Scan is under progress. Click on Stop Scan button to proceed.");
+    EXPECT_EQ(program.WaitForFolderChooser(1500), nullptr);
 
     // Settings... answered No changes nothing.
     program.Click(IDC_SETTINGS);

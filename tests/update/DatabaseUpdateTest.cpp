@@ -10,11 +10,13 @@
 #include "platform/Registry.h"
 #include "platform/UniqueHandle.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 #include "update/DatabaseUpdate.h"
 
 using testing_support::LocalHttpServer;
 using testing_support::ReadFileBytes;
+using testing_support::ScopedEnvironment;
 using testing_support::ScratchFolder;
 
 namespace {
@@ -45,26 +47,6 @@ std::set<std::string> FolderEntries(const std::string& folder) {
     } while (::FindNextFileA(find.Get(), &data));
     return names;
 }
-
-// Sets an environment variable for one scope and puts the old state back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        char buffer[1024];
-        const DWORD length = ::GetEnvironmentVariableA(name, buffer, sizeof(buffer));
-        hadValue_ = length > 0 && length < sizeof(buffer);
-        if (hadValue_) oldValue_.assign(buffer, length);
-        ::SetEnvironmentVariableA(name, value);
-    }
-    ~ScopedEnvironment() { ::SetEnvironmentVariableA(name_.c_str(), hadValue_ ? oldValue_.c_str() : nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::string oldValue_;
-    bool hadValue_ = false;
-};
 
 // Everything the update told its window, and the answer to its question.
 struct WindowRecord {
