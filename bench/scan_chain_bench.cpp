@@ -43,12 +43,8 @@ LRESULT CALLBACK ChainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         for (const CScanEvent& event : events) {
             ++g_chain->events;
             if (event.kind != EventPhaseDone) continue;
-            const PhaseStep step = NextPhase(event.category, *g_chain->choices);
-            if (step.nextMessage == UM_SCAN_FINISHED) {
-                g_chain->finished = true;
-            } else if (step.nextMessage != 0) {
-                g_chain->thread->RequestPhase(step.nextMessage);
-            }
+            const PhaseStep step = FollowPhaseEnd(event.category, *g_chain->choices, g_chain->thread);
+            if (step.nextMessage == UM_SCAN_FINISHED) g_chain->finished = true;
         }
         g_chain->receiver.Release();
         return 0;

@@ -298,13 +298,9 @@ void CResultsPage::CheckNewRow(int row, CCheckListCell& first) {
 
 void CResultsPage::EndPhase(const CScanEvent& event) {
     ResumeListPainting();
-    const PhaseStep step = NextPhase(event.category, choices_);
+    const PhaseStep step = FollowPhaseEnd(event.category, choices_, scanThread_);
     SetLine(IDC_PROGRESS_LINE, step.statusText);
-    if (step.nextMessage == UM_SCAN_FINISHED) {
-        ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
-    } else if (step.nextMessage != 0 && scanThread_ != nullptr) {
-        scanThread_->RequestPhase(step.nextMessage);
-    }
+    if (step.nextMessage == UM_SCAN_FINISHED) ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
     ShowCount();
 }
 

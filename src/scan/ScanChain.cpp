@@ -2,6 +2,7 @@
 
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
+#include "scan/ScanThread.h"
 
 namespace {
 
@@ -30,4 +31,12 @@ PhaseStep NextPhase(int32_t category, const ScanChoices& choices) {
         case CatProcess: return {"Process Scan Completed!", UM_SCAN_FILES};
         default: return {};
     }
+}
+
+PhaseStep FollowPhaseEnd(int32_t category, const ScanChoices& choices, CScanThread* thread) {
+    const PhaseStep step = NextPhase(category, choices);
+    if (step.nextMessage != 0 && step.nextMessage != UM_SCAN_FINISHED && thread != nullptr) {
+        thread->RequestPhase(step.nextMessage);
+    }
+    return step;
 }

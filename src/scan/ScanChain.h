@@ -5,6 +5,8 @@
 
 #include "scan/ScanChoices.h"
 
+class CScanThread;
+
 struct PhaseStep {
     // Shown when the phase ends; empty for a category that ends no phase.
     const char* statusText = "";
@@ -22,3 +24,9 @@ unsigned FirstPhase(const ScanChoices& choices);
 // The step that follows a phase-done event of `category`, given the scan
 // choices collected when the scan was started.
 PhaseStep NextPhase(int32_t category, const ScanChoices& choices);
+
+// What every receiver of scan events does with a phase-done event of
+// `category`: the next phase's start request goes to `thread` (when there is
+// one); the step returned tells the status text and whether the scan is over
+// (nextMessage == UM_SCAN_FINISHED), which the receiver itself announces.
+PhaseStep FollowPhaseEnd(int32_t category, const ScanChoices& choices, CScanThread* thread);

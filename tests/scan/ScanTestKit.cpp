@@ -92,13 +92,9 @@ void EventRecorder::Handle(const CScanEvent& event) {
     if (event.kind != EventPhaseDone) return;
     ++phaseDone;
     if (thread_ == nullptr || choices_ == nullptr) return;
-    const PhaseStep step = NextPhase(event.category, *choices_);
+    const PhaseStep step = FollowPhaseEnd(event.category, *choices_, thread_);
     statusTexts.push_back(step.statusText);
-    if (step.nextMessage == UM_SCAN_FINISHED) {
-        chainFinished = true;
-    } else if (step.nextMessage != 0) {
-        thread_->RequestPhase(step.nextMessage);
-    }
+    if (step.nextMessage == UM_SCAN_FINISHED) chainFinished = true;
 }
 
 ScanRig::ScanRig(std::size_t capacity) : recorder(capacity) { thread.Create(); }

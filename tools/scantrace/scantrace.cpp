@@ -60,13 +60,9 @@ void HandleEvent(Trace& trace, const CScanEvent& event) {
                      {NameOf(kCategoryNames, event.category), event.threatName, event.displayValue, event.regMain,
                       event.regSub, event.regName});
     if (event.kind != EventPhaseDone) return;
-    const PhaseStep step = NextPhase(event.category, *trace.choices);
+    const PhaseStep step = FollowPhaseEnd(event.category, *trace.choices, trace.scanThread);
     if (step.statusText[0] != 0) tools::PrintLine("status", {step.statusText});
-    if (step.nextMessage == UM_SCAN_FINISHED) {
-        trace.finished = true;
-    } else if (step.nextMessage != 0) {
-        trace.scanThread->RequestPhase(step.nextMessage);
-    }
+    if (step.nextMessage == UM_SCAN_FINISHED) trace.finished = true;
 }
 
 LRESULT CALLBACK TraceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
