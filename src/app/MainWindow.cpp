@@ -220,12 +220,9 @@ void CMainWindow::ApplyRoundedRegion() {
 
 bool CMainWindow::LoadDatabase() {
     LoadOutcome outcome;
-    const bool loaded = ::PathFileExistsA(settings_.databasePath.c_str()) &&
-                        LoadThreatDatabase(settings_.databasePath, *threats_, &outcome) != -1 && outcome.parsed &&
+    const bool loaded = LoadThreatDatabase(settings_.databasePath, *threats_, &outcome) != -1 && outcome.parsed &&
                         threats_->Count() > 0;
     // A failed load may leave the previous records in place; no scan uses them.
-    databaseLoaded_ = loaded;
-    databaseReplaced_ = false;
     loadedDatabasePath_ = loaded ? settings_.databasePath : std::string();
     return loaded;
 }
@@ -241,7 +238,7 @@ bool CMainWindow::EnsureThreatDatabase() {
 
 void CMainWindow::UseUpdatedDatabase(const std::string& path) {
     settings_.databasePath = path;
-    databaseReplaced_ = true;
+    loadedDatabasePath_.clear();  // the next scan loads the new file
     // The settings page, if it shows, names the new file; its Apply keeps it.
     if (settingsPage_) settingsPage_->DatabasePathChanged();
 }
@@ -407,7 +404,7 @@ bool CMainWindow::DatabaseReadyForScan() {
         if (!EnsureThreatDatabase()) ShowSettingsPage(true);
         return false;
     }
-    const bool current = databaseLoaded_ && !databaseReplaced_ && loadedDatabasePath_ == settings_.databasePath;
+    const bool current = !loadedDatabasePath_.empty() && loadedDatabasePath_ == settings_.databasePath;
     if (current || EnsureThreatDatabase()) return true;
     ShowSettingsPage(true);
     return false;

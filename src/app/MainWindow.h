@@ -119,12 +119,10 @@ private:
     CSettingsStore settings_;
     // Heap-held so that it can outlive the window when a worker does not end.
     std::unique_ptr<CThreatList> threats_;
-    // What the list in memory holds: loaded from loadedDatabasePath_, or
-    // nothing a scan may use (never loaded, or the last load failed).
-    bool databaseLoaded_ = false;
+    // The file the list in memory was loaded from; empty when the list holds
+    // nothing a scan may use (never loaded, the last load failed, or an
+    // update has installed a file since).
     std::string loadedDatabasePath_;
-    // An update installed a file since the list was loaded.
-    bool databaseReplaced_ = false;
     std::unique_ptr<CScanThread> scanThread_;
     std::unique_ptr<CResultsPage> resultsPage_;
     std::unique_ptr<CSettingsPage> settingsPage_;

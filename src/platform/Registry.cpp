@@ -57,4 +57,27 @@ std::string GetModuleFolder(bool fullPath) {
     return slash == npos ? std::string() : path.substr(0, slash);
 }
 
+std::vector<std::string> KeyPathComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t slash = FindChar(path, '\\', pos);
+        if (slash == npos) slash = path.size();
+        if (slash > pos) parts.push_back(path.substr(pos, slash - pos));
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+std::string JoinKeyPath(const std::string& parent, const std::string& name) {
+    std::string joined;
+    for (const std::string* part : {&parent, &name}) {
+        for (const std::string& component : KeyPathComponents(*part)) {
+            if (!joined.empty()) joined += '\\';
+            joined += component;
+        }
+    }
+    return joined;
+}
+
 }  // namespace platform

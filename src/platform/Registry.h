@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +24,15 @@ bool RegWriteString(HKEY root, const std::string& keyPath, const std::string& na
 
 // Deletes value `name` of `root`\`keyPath`; a value that is already absent is no error.
 bool RegDeleteRunValue(HKEY root, const std::string& keyPath, const std::string& name);
+
+// The non-empty components of a key path ("a\\\\b\\" gives a, b): a key name is
+// never empty, so a leading, trailing or doubled backslash names nothing.
+std::vector<std::string> KeyPathComponents(const std::string& path);
+
+// The key path `parent`\`name` as the registry names the key: the components
+// of both, joined by single backslashes (databases write an empty parent or
+// one ending in a backslash).
+std::string JoinKeyPath(const std::string& parent, const std::string& name);
 
 // The running executable's full path (fullPath = true) or its folder without a
 // trailing backslash; "" when the path can't be obtained or has no backslash.

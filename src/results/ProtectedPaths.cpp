@@ -142,24 +142,11 @@ const char* const kProtectedClassKeys[] = {
     "lnkfile", "Msi.Package",
 };
 
-// The non-empty components of a key path ("a\\\\b\\" gives a, b).
-KeyPath Components(const std::string& path) {
-    KeyPath parts;
-    std::size_t pos = 0;
-    while (pos <= path.size()) {
-        std::size_t slash = platform::FindChar(path, '\\', pos);
-        if (slash == platform::npos) slash = path.size();
-        if (slash > pos) parts.push_back(path.substr(pos, slash - pos));
-        pos = slash + 1;
-    }
-    return parts;
-}
-
 // True when `key` is one of the table's keys or lies above one of them.
 template <std::size_t N>
 bool AtOrAbove(const KeyPath& key, const char* const (&table)[N]) {
     for (const char* entry : table) {
-        const KeyPath protectedKey = Components(entry);
+        const KeyPath protectedKey = platform::KeyPathComponents(entry);
         if (key.size() > protectedKey.size()) continue;
         bool prefix = true;
         for (std::size_t i = 0; i < key.size() && prefix; ++i) prefix = platform::EqualsNoCase(key[i], protectedKey[i]);
@@ -209,7 +196,7 @@ bool IsProtectedHiveKey(KeyPath key) {
 }  // namespace
 
 bool IsProtectedRegistryKey(const std::string& rootName, const std::string& keyPath) {
-    KeyPath key = Components(keyPath);
+    KeyPath key = platform::KeyPathComponents(keyPath);
     if (platform::EqualsNoCase(rootName, "HKEY_CLASSES_ROOT")) return IsProtectedClassKey(key);
     if (platform::EqualsNoCase(rootName, "HKEY_LOCAL_MACHINE") || platform::EqualsNoCase(rootName, "HKEY_CURRENT_USER") ||
         platform::EqualsNoCase(rootName, "HKEY_CURRENT_CONFIG")) {

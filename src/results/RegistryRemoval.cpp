@@ -20,23 +20,6 @@ bool SplitRegistryPath(const std::string& given, std::string& root, std::string&
     return true;
 }
 
-std::string JoinKeyPath(const std::string& parent, const std::string& name) {
-    std::string joined;
-    for (const std::string* part : {&parent, &name}) {
-        std::size_t pos = 0;
-        while (pos < part->size()) {
-            std::size_t slash = platform::FindChar(*part, '\\', pos);
-            if (slash == platform::npos) slash = part->size();
-            if (slash > pos) {
-                if (!joined.empty()) joined += '\\';
-                joined.append(*part, pos, slash - pos);
-            }
-            pos = slash + 1;
-        }
-    }
-    return joined;
-}
-
 HKEY RootKeyFromName(const std::string& name) {
     static const struct {
         const char* name;

@@ -11,12 +11,6 @@
 // after the root.
 bool SplitRegistryPath(const std::string& path, std::string& root, std::string& keyPath, std::string& last);
 
-// The key path `parent`\`name` as the registry names the key: empty
-// components (an empty parent or name, a leading, trailing or doubled
-// backslash, as databases write them) are left out. A key name is never
-// empty, so this is the key such a text opens.
-std::string JoinKeyPath(const std::string& parent, const std::string& name);
-
 // The predefined root named `name` (case-insensitive); null for any other
 // text, so that a row whose root is unknown is never acted on under a root
 // it was not found under.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "resource.h"
-#include "results/RegistryRemoval.h"
 #include "scan/ScanChain.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
@@ -306,8 +306,10 @@ void CResultsPage::EndPhase(const CScanEvent& event) {
 
 CResultsPage::RegistryPlace CResultsPage::PlaceOf(const CScanEvent& event) {
     // The scan tested key regSub\regName, or value regName of key regSub.
-    if (event.category == CatRegKey) return {event.regMain, JoinKeyPath(event.regSub, event.regName), std::string()};
-    if (event.category == CatRegValue) return {event.regMain, JoinKeyPath(event.regSub, {}), event.regName};
+    if (event.category == CatRegKey) {
+        return {event.regMain, platform::JoinKeyPath(event.regSub, event.regName), std::string()};
+    }
+    if (event.category == CatRegValue) return {event.regMain, platform::JoinKeyPath(event.regSub, {}), event.regName};
     return {};
 }
 

@@ -275,29 +275,10 @@ std::string ProgressLine(HWND main) { return DescendantText(main, IDC_PROGRESS_L
 
 bool SlowScanRunning(HWND main) { return ProgressLine(main).find("Vorlund E2E Absent") != std::string::npos; }
 
-std::string ReadLogs(const std::string& folder) {
-    std::string log;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((folder + "\\*.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return log;
-    do {
-        log += testing_support::ReadFileBytes(folder + "\\" + data.cFileName);
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
-    return log;
-}
-
 std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
-}
-
-bool KeyExists(const char* path) {
-    HKEY key;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(key);
-    return true;
 }
 
 }  // namespace e2e

@@ -163,12 +163,6 @@ std::string ProgressLine(HWND main);
 // True once the results page's progress line shows an item of the slow database.
 bool SlowScanRunning(HWND main);
 
-// Every action log in `folder`, one after another.
-std::string ReadLogs(const std::string& folder);
-
 std::size_t Occurrences(const std::string& text, const std::string& part);
-
-// True while key `path` of HKEY_CURRENT_USER exists.
-bool KeyExists(const char* path);
 
 }  // namespace e2e

@@ -250,7 +250,7 @@ TEST(ProgramDuringAScan, StopAnsweredAfterTheScanEndedDoesNothingMore) {
     EXPECT_EQ(count, "1");
     std::string text;
     EXPECT_FALSE(runKey.Read("VorlundE2EPestRun", text));
-    EXPECT_EQ(Occurrences(ReadLogs(scratch / "log"), "VorlundE2EPestRun]"), 1u) << ReadLogs(scratch / "log");
+    EXPECT_EQ(Occurrences(testing_support::AllLogBytes(scratch / "log"), "VorlundE2EPestRun]"), 1u) << testing_support::AllLogBytes(scratch / "log");
 }
 
 // The program started with the database of a folder to choose.

@@ -64,11 +64,11 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     EXPECT_TRUE(gone(scratch / "pest\\vorlund-e2e-pest.dll"));
     EXPECT_TRUE(gone(scratch / "pestfolder"));
     EXPECT_TRUE(gone(cookie));
-    EXPECT_FALSE(KeyExists(kPestKey));
+    EXPECT_FALSE(testing_support::KeyPresent(HKEY_CURRENT_USER, kPestKey));
     std::string text;
     EXPECT_FALSE(runKey.Read("VorlundE2EPestRun", text));
     EXPECT_TRUE(runKey.Read("Neighbour", text));
-    const std::string log = ReadLogs(scratch / "log");
+    const std::string log = testing_support::AllLogBytes(scratch / "log");
     ASSERT_FALSE(log.empty());
     for (const char* type : {"[TYPE:FILE]", "[TYPE:DIRECTORY]", "[TYPE:COOKIE]", "[TYPE:REGKEY]"}) {
         EXPECT_NE(log.find(type), std::string::npos) << type;
@@ -97,7 +97,7 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     program.Click(IDC_SCAN_NOW);
     ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
     EXPECT_EQ(count, "2");  // the file at its known place and the key
-    EXPECT_TRUE(KeyExists(kPestKey));  // nothing is removed unless asked
+    EXPECT_TRUE(testing_support::KeyPresent(HKEY_CURRENT_USER, kPestKey));  // nothing is removed unless asked
 
     // Backup... through the real save dialog: the archive holds the key's export.
     program.Click(IDC_BACKUP);
@@ -106,11 +106,11 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     EXPECT_EQ(program.AnswerMessageBox(IDOK),
               "All selected items have been successfully added to the backup file\n" + chosen + ".zip");
     EXPECT_NE(::GetFileAttributesA((chosen + ".zip").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(KeyExists(kPestKey));  // a backup removes nothing
+    EXPECT_TRUE(testing_support::KeyPresent(HKEY_CURRENT_USER, kPestKey));  // a backup removes nothing
 
     program.Click(IDC_DELETE);
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
-    EXPECT_FALSE(KeyExists(kPestKey));
+    EXPECT_FALSE(testing_support::KeyPresent(HKEY_CURRENT_USER, kPestKey));
     EXPECT_FALSE(WaitFor([&] { return ::GetFileAttributesA((scratch / "log").c_str()) != INVALID_FILE_ATTRIBUTES; },
                          500));  // no log unless the settings ask for one
 
@@ -147,7 +147,7 @@ TEST(Program, ScanNowFindsARunningPestWithItsFilesAndDeleteEndsAndRemovesThem) {
     EXPECT_TRUE(pest.Ended());
     EXPECT_EQ(::GetFileAttributesA(pest.Path().c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(::GetFileAttributesA(library.c_str()), INVALID_FILE_ATTRIBUTES);
-    const std::string log = ReadLogs(scratch / "log");
+    const std::string log = testing_support::AllLogBytes(scratch / "log");
     EXPECT_EQ(log.find("[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), 0u) << log;
     EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("DELETE FAILED"), std::string::npos) << log;
@@ -187,7 +187,7 @@ TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
     program.Click(IDC_DELETE);
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
     std::string text;
-    ASSERT_FALSE(PathExists(file) || PathExists(scratch / "pestfolder") || KeyExists(kPestKey) ||
+    ASSERT_FALSE(PathExists(file) || PathExists(scratch / "pestfolder") || testing_support::KeyPresent(HKEY_CURRENT_USER, kPestKey) ||
                  runKey.Read("VorlundE2EPestRun", text));
 
     // "Restore from Backup..." of the system menu, the real open dialog, the question.
@@ -203,7 +203,7 @@ TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
     EXPECT_EQ(text, "key data");
     ASSERT_TRUE(runKey.Read("VorlundE2EPestRun", text));
     EXPECT_EQ(text, "pest.exe /run");
-    const std::string log = ReadLogs(scratch / "log");
+    const std::string log = testing_support::AllLogBytes(scratch / "log");
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:RESTORED]\r\n[VALUE:" + file + "]\r\n"), std::string::npos) << log;
 }
@@ -344,7 +344,7 @@ TEST(Program, DeleteRemovesRegistryFindingsUnderTheRootsTheyWereFoundUnder) {
     EXPECT_FALSE(testing_support::ValuePresent(HKEY_LOCAL_MACHINE, machine.Path(), "run\\pest"));
     std::string text;
     EXPECT_TRUE(machineNeighbour.Read("pest", text));
-    EXPECT_EQ(ReadLogs(scratch / "log").find("DELETE FAILED"), std::string::npos);
+    EXPECT_EQ(testing_support::AllLogBytes(scratch / "log").find("DELETE FAILED"), std::string::npos);
 }
 
 // A scan that ends while Delete's message box or Backup's save dialog is open
@@ -414,7 +414,7 @@ TEST(ProgramDuringAScan, AScanEndWaitsForAnOpenDeleteOrBackup) {
     // The removal after the scan: the second key; the first row is already done.
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
     EXPECT_FALSE(pestB.Exists());
-    const std::string log = ReadLogs(scratch / "log");
+    const std::string log = testing_support::AllLogBytes(scratch / "log");
     EXPECT_EQ(Occurrences(log, "[VALUE:HKEY_CURRENT_USER\\" + first + "]"), 2u) << log;  // once per scan
     EXPECT_EQ(Occurrences(log, "[VALUE:HKEY_CURRENT_USER\\" + last + "]"), 2u) << log;
 }

@@ -84,13 +84,6 @@ std::vector<std::string> MessagesOf(const std::vector<ScriptedPrompt::Shown>& sh
     return texts;
 }
 
-bool KeyExists(HKEY root, const std::string& path) {
-    HKEY key;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(key);
-    return true;
-}
-
 }  // namespace
 
 TEST(BackupRoundTrip, EveryItemComesBackByteForByte) {
@@ -135,7 +128,7 @@ TEST(BackupRoundTrip, EveryItemComesBackByteForByte) {
     ASSERT_EQ(host.messages.back(), "All selected items have been removed from your system successfully.");
     ASSERT_FALSE(PathExists(helperA) || PathExists(helperB) || PathExists(config) || PathExists(scratch / "pest") ||
                  PathExists(cookie));
-    ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, pestKey.Path()));
+    ASSERT_FALSE(testing_support::KeyPresent(HKEY_CURRENT_USER, pestKey.Path()));
     std::string text;
     ASSERT_FALSE(runKey.Read("PestRun", text));
 

@@ -516,12 +516,17 @@ TEST(ResultsPageRows, KeysNamedWithStrayBackslashesAreRemovedWhereFound) {
     EXPECT_EQ(found[1].regKey, std::string(kKey) + "\\Doubled");
     EXPECT_EQ(found[2].regKey, std::string(kKey) + "\\Doubled");
 
+    const auto checkDoubledKey = [&](int checked) {
+        CRowSnapshot row = found[1];
+        row.checked = checked;
+        rig.page->UpdateRowStatus(row);
+    };
     // The value first, so that its key is still there to lose it.
-    rig.page->UpdateRowStatus([&] { CRowSnapshot r = found[1]; r.checked = 0; return r; }());
+    checkDoubledKey(0);
     RemoveThroughPage(*rig.page);
     EXPECT_EQ(rig.page->CollectRows()[2].status, "Deleted");
     EXPECT_FALSE(testing_support::ValuePresent(HKEY_CURRENT_USER, doubled.Path(), "v"));
-    rig.page->UpdateRowStatus([&] { CRowSnapshot r = found[1]; r.checked = 1; return r; }());
+    checkDoubledKey(1);
     RemoveThroughPage(*rig.page);
     const std::vector<CRowSnapshot> rows = rig.page->CollectRows();
     EXPECT_EQ(rows[0].status, "Deleted");

@@ -1,13 +1,9 @@
 #pragma once
 // Settings of the tests' own product for removal and restore tests (the
 // action log goes into a scratch folder; the product's key and start-up
-// entry are removed afterwards), and the reading of the log files.
-
-#include <windows.h>
+// entry are removed afterwards).
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/Registry.h"
 #include "settings/SettingsStore.h"
@@ -25,23 +21,5 @@ struct TestSettings {
     CSettingsStore store;
 };
 
-// Every file in `folder` (names and bytes), in enumeration order.
-inline std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& folder) {
-    std::vector<std::pair<std::string, std::string>> files;
-    WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return files;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            files.emplace_back(data.cFileName, testing_support::ReadFileBytes(folder + "\\" + data.cFileName));
-        }
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
-    return files;
-}
-
-inline std::string AllLogBytes(const std::string& folder) {
-    std::string all;
-    for (const auto& [name, bytes] : FilesIn(folder)) all += bytes;
-    return all;
-}
+using testing_support::AllLogBytes;
+using testing_support::FilesIn;

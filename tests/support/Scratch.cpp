@@ -71,6 +71,31 @@ void RemoveTree(const std::string& path) {
     ::RemoveDirectoryA(path.c_str());
 }
 
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    WIN32_FIND_DATAA data;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            files.emplace_back(data.cFileName, ReadFileBytes(folder + "\\" + data.cFileName));
+        }
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return files;
+}
+
+std::string AllLogBytes(const std::string& folder) {
+    std::string all;
+    for (const auto& [name, bytes] : FilesIn(folder)) all += bytes;
+    return all;
+}
+
+bool KeyPresent(HKEY root, const std::string& path) {
+    platform::UniqueRegKey key;
+    return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+}
+
 bool ValuePresent(HKEY root, const std::string& path, const std::string& name) {
     platform::UniqueRegKey key;
     if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
@@ -85,10 +110,7 @@ ScratchRegistryKey::ScratchRegistryKey(std::string path, HKEY root) : path_(std:
 
 ScratchRegistryKey::~ScratchRegistryKey() { DeleteRegistryTree(root_, path_); }
 
-bool ScratchRegistryKey::Exists() const {
-    platform::UniqueRegKey key;
-    return ::RegOpenKeyExA(root_, path_.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
-}
+bool ScratchRegistryKey::Exists() const { return KeyPresent(root_, path_); }
 
 void ScratchRegistryKey::Write(const std::string& name, const char* text) const {
     platform::UniqueRegKey key;

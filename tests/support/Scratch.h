@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -28,6 +30,13 @@ private:
 
 // Reads a whole file; "" when it can't be read.
 std::string ReadFileBytes(const std::string& path);
+
+// Every file directly in `folder` (names and bytes), in enumeration order.
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& folder);
+
+// The bytes of every file directly in `folder`, one after another (the
+// action logs of a log folder).
+std::string AllLogBytes(const std::string& folder);
 
 // Creates every missing folder of `path`.
 void MakeFolders(const std::string& path);
@@ -57,6 +66,9 @@ private:
     std::string path_;
     HKEY root_;
 };
+
+// True when key `path` of `root` exists.
+bool KeyPresent(HKEY root, const std::string& path);
 
 // True when value `name` of key `path` of `root` exists.
 bool ValuePresent(HKEY root, const std::string& path, const std::string& name);
