@@ -6,6 +6,7 @@
 // With "load" only the load is run, over and over, for a profiler to watch.
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +56,28 @@ std::string GenerateDocument(int threats) {
     }
     doc += "</NA>\r\n";
     return doc;
+}
+
+// The memory this process holds for itself alone (its private bytes): the
+// system's count where it keeps one, otherwise the committed private
+// regions of the address space added up, which is what that count counts.
+long long PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    if (::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                               sizeof(counters)) &&
+        counters.PrivateUsage != 0) {
+        return static_cast<long long>(counters.PrivateUsage);
+    }
+    long long total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr; ::VirtualQuery(at, &region, sizeof(region)) == sizeof(region);) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
+        const char* const next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return total;
 }
 
 double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
@@ -185,6 +208,17 @@ int main(int argc, char** argv) {
         LoadThreatDatabase(path, *loaded);
     }, [&] { loaded.reset(); });
     const double freeingCpu = g_lastCpuMs;
+
+    // What a loaded list holds: the private bytes before and after one load,
+    // and again once the list is freed.
+    loaded.reset();
+    const long long beforeLoad = PrivateBytes();
+    loaded = std::make_unique<CThreatList>();
+    LoadThreatDatabase(path, *loaded);
+    const long long held = PrivateBytes() - beforeLoad;
+    const std::size_t listBlocks = loaded->BlockBytes();
+    loaded.reset();
+    const long long leftAfterFreeing = PrivateBytes() - beforeLoad;
     if (!std::getenv("VORLUND_BENCH_KEEP")) ::DeleteFileA(path.c_str());
 
     std::printf("database: %d threats, %zu records, %d items, %.1f MB\n", threats, records, count,
@@ -199,5 +233,7 @@ int main(int argc, char** argv) {
     std::printf("steps (wall / processor): unscramble with CRs %.1f / %.1f ms, index %.1f / %.1f ms, "
                 "NAME+PATH of every element %.1f / %.1f ms, freeing the list %.1f / %.1f ms\n",
                 unscramble, unscrambleCpu, index, indexCpu, attributes, attributesCpu, freeing, freeingCpu);
+    std::printf("held: %lld bytes (%.2f x the file); the list's blocks %zu bytes; %lld bytes left after freeing it\n",
+                held, static_cast<double>(held) / static_cast<double>(bytes.size()), listBlocks, leftAfterFreeing);
     return 0;
 }

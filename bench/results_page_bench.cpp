@@ -8,6 +8,7 @@
 //   results_page_bench [ROWS]   ROWS: how many findings in all (default 5000)
 
 #include <windows.h>
+#include <memory>
 #include <commctrl.h>
 #include <objbase.h>
 
@@ -55,12 +56,12 @@ int main(int argc, char** argv) {
     ::ShowWindow(page.Handle(), SW_SHOWNOACTIVATE);
     page.ResetResults();
     g_total = total;
-    CThreatList list;
+    auto list = std::make_shared<CThreatList>();
     CScanWorker worker(&FindingsRoutine);
 
     double blockStart = Seconds();
     const double start = blockStart;
-    worker.Start({&list, page.EventTarget(), {}});
+    worker.Start({list, page.EventTarget(), {}});
     int shown = 0;
     while (worker.IsRunning() || shown < total) {
         // One message at a time, so that every batch is counted as it lands.

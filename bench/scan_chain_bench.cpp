@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,7 +68,8 @@ double MeasuredPauseSeconds(DWORD ms) {
 
 int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : platform::GetModuleFolder(false) + "\\pests03-22-04.db";
-    CThreatList list;
+    auto shared = std::make_shared<CThreatList>();
+    CThreatList& list = *shared;
     if (LoadThreatDatabase(path, list) < 0 || list.Count() == 0) {
         std::printf("cannot load %s\n", path.c_str());
         return 1;
@@ -75,10 +77,10 @@ int main(int argc, char** argv) {
     long keys = 0;
     long values = 0;
     long fileItems = 0;
-    for (const auto& record : list.records) {
-        keys += static_cast<long>(record->regKeys.size());
-        values += static_cast<long>(record->regValues.size());
-        fileItems += static_cast<long>(record->files.size() + record->folders.size());
+    for (const CThreatRecord& record : list.Records()) {
+        keys += static_cast<long>(record.regKeys.size());
+        values += static_cast<long>(record.regValues.size());
+        fileItems += static_cast<long>(record.files.size() + record.folders.size());
     }
     std::string cookieFolder;
     CScanWorker lister([](CScanWorker&) {});
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_chain = &chain;
-    thread.SetOwner({window, &list, &choices, &lastFolder, chain.receiver.Target()});
+    thread.SetOwner({window, shared, &choices, &lastFolder, chain.receiver.Target()});
 
     const double start = Seconds();
     thread.BeginScan(FirstPhase(choices));

@@ -67,20 +67,17 @@ void RemoveTree(const std::string& root) {
 
 // A list of `items` file and folder items (half each) that match nothing in the tree.
 void FillList(CThreatList& list, int items) {
-    list.Clear();
-    auto record = std::make_unique<CThreatRecord>();
-    record->name = "Bench";
+    CThreatListBuilder builder;
+    const auto half = static_cast<std::size_t>(items / 2);
+    builder.SizeFor({.records = 1, .folders = half, .files = half});
+    builder.AddRecord("Bench");
+    // Files first, then folders: a record's items of one kind follow one another.
     for (int i = 0; i < items / 2; ++i) {
-        auto file = std::make_unique<CFileItem>();
-        file->name = "evil" + std::to_string(i) + ".exe";
-        file->path = "C:\\Program Files\\Vendor" + std::to_string(i);
-        record->files.push_back(std::move(file));
-        auto folder = std::make_unique<CFolderItem>();
-        folder->name = "Toolbar" + std::to_string(i);
-        folder->path = "";
-        record->folders.push_back(std::move(folder));
+        builder.AddFile(builder.Keep("evil" + std::to_string(i) + ".exe"),
+                        builder.Keep("C:\\Program Files\\Vendor" + std::to_string(i)));
     }
-    list.records.push_back(std::move(record));
+    for (int i = 0; i < items / 2; ++i) builder.AddFolder(builder.Keep("Toolbar" + std::to_string(i)), "");
+    list = builder.Finish();
 }
 
 struct Receiver {
@@ -117,14 +114,18 @@ void SearchRoutine(CScanWorker& worker) {
 // Runs `routine` on a worker of its own over `root` with `items` items and
 // returns entries per second.
 double TimeWorker(CScanWorker::Routine routine, const std::string& root, int items, long& entries) {
-    CThreatList list;
-    FillList(list, items);
+    auto list = std::make_shared<CThreatList>();
+    FillList(*list, items);
     g_pendingFiles.clear();
     g_pendingFolders.clear();
-    for (const auto& record : list.records) {
-        for (const auto& file : record->files) g_pendingFiles.push_back(std::make_unique<CPendingSearch>(record->name, file->name));
-        for (const auto& folder : record->folders)
-            g_pendingFolders.push_back(std::make_unique<CPendingSearch>(record->name, folder->name));
+    for (const CThreatRecord& record : list->Records()) {
+        for (const CFileItem& file : record.files) {
+            g_pendingFiles.push_back(std::make_unique<CPendingSearch>(std::string(record.name), std::string(file.name)));
+        }
+        for (const CFolderItem& folder : record.folders) {
+            g_pendingFolders.push_back(
+                std::make_unique<CPendingSearch>(std::string(record.name), std::string(folder.name)));
+        }
     }
     HWND window = platform::CreateMessageWindow("VorlundWalkBench", &ReceiverProc);
     Receiver receiver;
@@ -134,7 +135,7 @@ double TimeWorker(CScanWorker::Routine routine, const std::string& root, int ite
     {
         CPathScanWorker worker(routine);
         const double start = Seconds();
-        worker.Start({&list, receiver.gate.Target(), root});
+        worker.Start({list, receiver.gate.Target(), root});
         MSG msg;
         while (!receiver.done && ::GetMessageA(&msg, nullptr, 0, 0) > 0) ::DispatchMessageA(&msg);
         seconds = Seconds() - start;

@@ -33,6 +33,8 @@ const char kRestoreLabel[] = "Restore from Backup...";
 const char kDatabaseQuestion[] =
     "Spyware database has been found corrupt or missing. Select \"YES\" to provide\na valid path for Spyware "
     "database in Options dialog or \"NO\" to download the database\nfile from the server.";
+const char kDatabaseTooLarge[] =
+    "The Spyware database file is larger than 64 MB, more than any valid database holds.\nIt was not loaded.";
 const char kStopQuestion[] =
     "Scan is under progress. Proceeding your requested action will stop this process.\n\nDo you want to proceed?";
 const char kScanRunning[] = "Scan is under progress. Click on Stop Scan button to proceed.";
@@ -97,7 +99,7 @@ bool CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
 CMainWindow::CMainWindow()
     : CSkinDialog(IDD_MAIN),
       settings_(kProductName, kDefaultDatabaseName),
-      threats_(std::make_unique<CThreatList>()),
+      threats_(std::make_shared<CThreatList>()),
       pages_(VendorWebPages()) {}
 
 CMainWindow::~CMainWindow() = default;
@@ -152,7 +154,7 @@ BOOL CMainWindow::OnInitDialog() {
 
     ScanOwner owner;
     owner.window = Handle();
-    owner.threats = threats_.get();
+    owner.threats = threats_;
     owner.choices = &tree_.choices;
     owner.lastFolder = &lastFolder_;
     owner.receiver = resultsPage_->EventTarget();
@@ -219,12 +221,29 @@ void CMainWindow::ApplyRoundedRegion() {
 }
 
 bool CMainWindow::LoadDatabase() {
+    // Into a new list: the one in use may still be held by a scan run that
+    // was stopped but whose thread has not returned yet.
+    auto fresh = std::make_shared<CThreatList>();
     LoadOutcome outcome;
-    const bool loaded = LoadThreatDatabase(settings_.databasePath, *threats_, &outcome) != -1 && outcome.parsed &&
-                        threats_->Count() > 0;
-    // A failed load may leave the previous records in place; no scan uses them.
-    loadedDatabasePath_ = loaded ? settings_.databasePath : std::string();
-    return loaded;
+    const bool loaded = LoadThreatDatabase(settings_.databasePath, *fresh, &outcome) != -1 && outcome.parsed &&
+                        fresh->Count() > 0;
+    if (outcome.tooLarge) Ask(kDatabaseTooLarge, MB_OK | MB_ICONEXCLAMATION);
+    if (!loaded) {
+        // The previous list stays, but no scan uses it.
+        loadedDatabasePath_.clear();
+        return false;
+    }
+    threats_ = std::move(fresh);
+    if (scanThread_) scanThread_->SetThreatList(threats_);
+    loadedDatabasePath_ = settings_.databasePath;
+    loadedDatabaseStamp_ = outcome.stamp;
+    return true;
+}
+
+bool CMainWindow::LoadedDatabaseIsCurrent() const {
+    if (loadedDatabasePath_.empty() || loadedDatabasePath_ != settings_.databasePath) return false;
+    platform::FileStamp stamp;
+    return platform::ReadFileStamp(settings_.databasePath, stamp) && stamp == loadedDatabaseStamp_;
 }
 
 bool CMainWindow::EnsureThreatDatabase() {
@@ -379,12 +398,12 @@ LRESULT CMainWindow::OnDestroy(WPARAM, LPARAM) {
     if (resultsPage_) resultsPage_->DiscardPendingEvents();
     if (workersEnded) {
         scanThread_.reset();
-        threats_->Clear();
     } else {
-        // A worker still runs: leave it its list and its thread object until the process ends.
+        // A worker still runs: leave it its thread object until the process
+        // ends (its run holds its own share of the list).
         static_cast<void>(scanThread_.release());
-        static_cast<void>(threats_.release());
     }
+    threats_.reset();
     if (resultsPage_) resultsPage_->Destroy();
     if (settingsPage_) settingsPage_->Destroy();
     PassToDefault();
@@ -404,8 +423,8 @@ bool CMainWindow::DatabaseReadyForScan() {
         if (!EnsureThreatDatabase()) ShowSettingsPage(true);
         return false;
     }
-    const bool current = !loadedDatabasePath_.empty() && loadedDatabasePath_ == settings_.databasePath;
-    if (current || EnsureThreatDatabase()) return true;
+    // Loaded from this path, and the file there has not been replaced since.
+    if (LoadedDatabaseIsCurrent() || EnsureThreatDatabase()) return true;
     ShowSettingsPage(true);
     return false;
 }

@@ -14,6 +14,7 @@
 #include "controls/IconButton.h"
 #include "controls/SkinDialog.h"
 #include "database/ThreatList.h"
+#include "platform/FileStamp.h"
 #include "platform/Gdi.h"
 #include "results/RowSnapshot.h"
 #include "scan/ScanTargetTree.h"
@@ -43,7 +44,8 @@ public:
 
     // For the commands and for inspection.
     CSettingsStore& Settings() { return settings_; }
-    CThreatList& Threats() { return *threats_; }
+    // The list that scans start with from now on (scans that run hold their own).
+    std::shared_ptr<CThreatList> Threats() const { return threats_; }
     CResultsPage& Results() { return *resultsPage_; }
     bool InResultsMode() const override { return resultsMode_; }
     bool IsScanning() const;
@@ -96,8 +98,12 @@ private:
     // was replaced or renamed since, is loaded first (never under a running
     // scan: the workers read it).
     bool DatabaseReadyForScan();
-    // Loads the file at databasePath; true when it gave at least one threat.
+    // Loads the file at databasePath into a new list, which replaces the one
+    // in use only when it gave at least one threat; true then. A file larger
+    // than the loader takes is refused with a message.
     bool LoadDatabase();
+    // Whether the file at databasePath is still the one the list was loaded from.
+    bool LoadedDatabaseIsCurrent() const;
     // An update ended with OK: its file is the database from now on.
     void UseUpdatedDatabase(const std::string& path);
     // Stops the running scan; its queued events are shown but end nothing.
@@ -117,12 +123,16 @@ private:
     bool AskArchivePath(std::string& path) override;
 
     CSettingsStore settings_;
-    // Heap-held so that it can outlive the window when a worker does not end.
-    std::unique_ptr<CThreatList> threats_;
+    // Shared with the scan runs that use it: a reload replaces it here and in
+    // the scan thread, and the old list lives on until the last run holding
+    // it has ended (a worker stuck in a system call after Stop included).
+    std::shared_ptr<CThreatList> threats_;
     // The file the list in memory was loaded from; empty when the list holds
     // nothing a scan may use (never loaded, the last load failed, or an
     // update has installed a file since).
     std::string loadedDatabasePath_;
+    // That file as it was when it was read, to see when it has been replaced.
+    platform::FileStamp loadedDatabaseStamp_;
     std::unique_ptr<CScanThread> scanThread_;
     std::unique_ptr<CResultsPage> resultsPage_;
     std::unique_ptr<CSettingsPage> settingsPage_;

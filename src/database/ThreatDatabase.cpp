@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "database/ByteScan.h"
 #include "database/XmlReader.h"
@@ -14,6 +16,15 @@
 #include "platform/UniqueHandle.h"
 
 namespace {
+
+// Whether `text` holds "Dir".
+bool HoldsDir(std::string_view text) {
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); (at = bytescan::Find(at, end, 'D')) != nullptr; ++at) {
+        if (end - at >= 3 && at[1] == 'i' && at[2] == 'r') return true;
+    }
+    return false;
+}
 
 // The four folders that PATH attributes may name by placeholder, computed once per load.
 struct PlaceholderFolders {
@@ -38,45 +49,45 @@ struct PlaceholderFolders {
         system32 = length != 0 && length < sizeof(buffer) ? std::string(buffer, length) : std::string();
 
         onePass_ = OnePassIsExact();
-        longestFolder_ = std::max({programFiles.size(), windows.size(), system16.size(), system32.size()});
     }
 
-    // Replaces the placeholders in `path`, all occurrences, one name after
-    // the other in this order.
-    void Apply(std::string& path) const {
+    // The path with the placeholders replaced, all occurrences, one name
+    // after the other in this order, into `out`; false (and `out` left
+    // meaningless) when that changes nothing.
+    bool Apply(std::string_view path, std::string& out) const {
         // Every placeholder ends in "Dir": a path without it has none.
-        if (path.find("Dir") == std::string::npos) return;
+        if (!HoldsDir(path)) return false;
         if (!onePass_) {
-            ReplaceIfPresent(path, "PFDir", programFiles);
-            ReplaceIfPresent(path, "WinDir", windows);
-            ReplaceIfPresent(path, "SysDir", system16);
-            ReplaceIfPresent(path, "Sys32Dir", system32);
-            return;
+            out.assign(path);
+            ReplaceIfPresent(out, "PFDir", programFiles);
+            ReplaceIfPresent(out, "WinDir", windows);
+            ReplaceIfPresent(out, "SysDir", system16);
+            ReplaceIfPresent(out, "Sys32Dir", system32);
+            return out != path;
         }
         // No placeholder overlaps another or holds one, and no folder text
         // holds one: replacing all four in one walk from the left gives what
         // the four replacements one after the other give.
         const struct { std::string_view name; const std::string* folder; } kinds[] = {
             {"PFDir", &programFiles}, {"WinDir", &windows}, {"SysDir", &system16}, {"Sys32Dir", &system32}};
-        std::string replaced;
-        replaced.reserve(path.size() + longestFolder_ * 2);
+        out.clear();
         std::size_t done = 0;
         for (std::size_t at = 0; at < path.size(); ++at) {
             const char c = path[at];
             if (c != 'P' && c != 'W' && c != 'S') continue;
             for (const auto& kind : kinds) {
                 if (path.compare(at, kind.name.size(), kind.name) == 0) {
-                    replaced.append(path, done, at - done);
-                    replaced.append(*kind.folder);
+                    out.append(path, done, at - done);
+                    out.append(*kind.folder);
                     at += kind.name.size() - 1;
                     done = at + 1;
                     break;
                 }
             }
         }
-        if (done == 0) return;
-        replaced.append(path, done, std::string::npos);
-        path = std::move(replaced);
+        if (done == 0) return false;
+        out.append(path, done, std::string_view::npos);
+        return true;
     }
 
 private:
@@ -107,136 +118,213 @@ private:
     }
 
     bool onePass_ = false;
-    std::size_t longestFolder_ = 0;
 };
 
-// Reads every child of the current element named `entry` (the reader stands
-// inside a section) with `make` and returns how many were read.
-template <class Make>
-int ReadEntries(CXmlReader& reader, const char* entry, Make make) {
-    int count = 0;
-    while (reader.FindChildElement(entry)) {
-        make();
+// The element names the loader reads, in the order of ElementKind.
+constexpr std::string_view kElementNames[] = {"NA",    "SW",    "DIRECTORIES", "DIR",    "FILES",
+                                              "FILE",  "COOKIES", "COOKIE",    "REGISTRY", "KEYS",
+                                              "REGKEY", "VALUES", "REGVALUE"};
+enum ElementKind : uint8_t {
+    kOtherElement, kNA, kSW, kDirectories, kDir, kFiles, kFile, kCookies, kCookie, kRegistry, kKeys, kRegKey,
+    kValues, kRegValue,
+};
+
+// The loader's walk over a parsed document, the same for counting and for
+// building, on the reader's index with each element's kind looked up once:
+// for each SW of the NA root, `visit.Threat`, then for each entry read the
+// visitor's call for its kind, and `visit.OwnCookie` after the cookies of a
+// threat with a cookie section; each with the element's index.
+// It follows exactly what the reader's cursor does for the calls
+// FindElement("NA"), then FindChildElement, EnterElement and LeaveElement:
+// a search for a child starts after the current child, or at the first
+// child when there is none. So the sections of an SW are read in the order
+// DIRECTORIES, FILES, COOKIES, REGISTRY (and KEYS, VALUES inside REGISTRY),
+// each search starting after the last section found: a section standing
+// before an earlier one is not read, and of two sections of one name only
+// the first.
+template <class Visitor>
+void WalkThreats(const CXmlReader& reader, const std::vector<uint8_t>& kinds, Visitor& visit) {
+    const std::vector<ElementRange>& elements = reader.elements();
+    // The first child of `parent` of `kind` after `after`, or from the first
+    // child when `after` is 0; 0 when there is none.
+    const auto find = [&](int parent, int after, uint8_t kind) {
+        int child = after != 0 ? elements[static_cast<std::size_t>(after)].nextSibling
+                               : elements[static_cast<std::size_t>(parent)].firstChild;
+        while (child != 0 && kinds[static_cast<std::size_t>(child)] != kind) {
+            child = elements[static_cast<std::size_t>(child)].nextSibling;
+        }
+        return child;
+    };
+    // Reads the section of `kind` found after `last` inside `parent` (and
+    // makes it the last one found); false when there is none.
+    const auto section = [&](int parent, int& last, uint8_t kind, uint8_t entryKind, auto read) {
+        const int found = find(parent, last, kind);
+        if (found == 0) return false;
+        for (int entry = find(found, 0, entryKind); entry != 0; entry = find(found, entry, entryKind)) read(entry);
+        last = found;
+        return true;
+    };
+    if (reader.nextFree() <= 1) return;
+    const int root = elements[0].firstChild;  // the document's only top-level element
+    if (root == 0 || kinds[static_cast<std::size_t>(root)] != kNA) return;
+    for (int threat = find(root, 0, kSW); threat != 0; threat = find(root, threat, kSW)) {
+        visit.Threat(threat);
+        int last = 0;
+        section(threat, last, kDirectories, kDir, [&](int entry) { visit.Folder(entry); });
+        section(threat, last, kFiles, kFile, [&](int entry) { visit.File(entry); });
+        // Every threat with a cookie section also matches cookies named after itself.
+        if (section(threat, last, kCookies, kCookie, [&](int entry) { visit.Cookie(entry); })) visit.OwnCookie();
+        const int registry = find(threat, last, kRegistry);
+        if (registry != 0) {
+            int lastInRegistry = 0;
+            section(registry, lastInRegistry, kKeys, kRegKey, [&](int entry) { visit.RegKey(entry); });
+            section(registry, lastInRegistry, kValues, kRegValue, [&](int entry) { visit.RegValue(entry); });
+        }
+    }
+}
+
+// Counts what a walk will add, to size the list's arrays once.
+struct Counting {
+    CThreatListBuilder::Counts counts;
+    void Threat(int) { ++counts.records; }
+    void Folder(int) { ++counts.folders; }
+    void File(int) { ++counts.files; }
+    void Cookie(int) { ++counts.cookies; }
+    void OwnCookie() { ++counts.cookies; }
+    void RegKey(int) { ++counts.regKeys; }
+    void RegValue(int) { ++counts.regValues; }
+};
+
+// True when `value` holds an LF that does not follow a CR.
+bool HasLoneLineFeed(std::string_view value) {
+    const char* const begin = value.data();
+    const char* const end = begin + value.size();
+    for (const char* at = begin; (at = bytescan::Find(at, end, '\n')) != nullptr; ++at) {
+        if (at == begin || at[-1] != '\r') return true;
+    }
+    return false;
+}
+
+// `value` with a CR before every LF that does not follow one, into `out`.
+void MendLineEnds(std::string_view value, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\n' && (i == 0 || value[i - 1] != '\r')) out.push_back('\r');
+        out.push_back(value[i]);
+    }
+}
+
+// Builds the records and items of a walk into the builder. A value that
+// stands in the document as it is read is kept as a view of the document.
+// A value that only had entities decoded is shorter than it is written: it
+// is written back over its own place in the document when that place lies
+// inside its element's start tag and no value kept so far reaches into it
+// (the walk reads each start tag once, in document order, and a value may
+// run on past its tag: a quote inside a tag, or a double-byte character
+// that takes the closing quote as its second byte). Any other value that
+// changes (an entity decoded, a line end mended, a placeholder replaced) is
+// copied into the list's text arena.
+class Building {
+public:
+    Building(const CXmlReader& reader, CThreatListBuilder& builder, const PlaceholderFolders& folders)
+        : reader_(reader), builder_(builder), folders_(folders), document_(builder.Document()) {}
+
+    int count = 0;  // entries read, the threats' own cookies not counted
+
+    void Threat(int element) {
+        static constexpr std::string_view kNames[] = {"NAME"};
+        Read(element, kNames);
+        record_ = &builder_.AddRecord(Kept(0, false));
+    }
+    void Folder(int element) {
+        static constexpr std::string_view kNames[] = {"NAME", "PATH"};
+        Read(element, kNames);
+        builder_.AddFolder(Kept(0, false), Kept(1, true));
         ++count;
     }
-    return count;
-}
-
-// Gives every LF of `value` that does not follow a CR a CR before it, as the
-// document's line ends are read (the loader parses the text as stored and
-// mends line ends only in the values it keeps).
-void MendLineEnds(std::string& value) {
-    const std::size_t first = value.find('\n');
-    if (first == std::string::npos) return;
-    std::string mended;
-    mended.reserve(value.size() + 8);
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\n' && (i == 0 || value[i - 1] != '\r')) mended.push_back('\r');
-        mended.push_back(value[i]);
+    void File(int element) {
+        static constexpr std::string_view kNames[] = {"NAME", "PATH"};
+        Read(element, kNames);
+        builder_.AddFile(Kept(0, false), Kept(1, true));
+        ++count;
     }
-    value = std::move(mended);
-}
-
-// Reads the named attributes of the reader's current child, line ends mended.
-template <std::size_t N>
-void ReadValues(const CXmlReader& reader, const char* const (&names)[N], std::string (&values)[N]) {
-    static_assert(N <= CXmlReader::kMostAttributes);
-    reader.GetChildAttributes(names, values, static_cast<int>(N));
-    for (std::string& value : values) MendLineEnds(value);
-}
-
-std::string ReadName(const CXmlReader& reader) {
-    static const char* const kNames[] = {"NAME"};
-    std::string values[1];
-    ReadValues(reader, kNames, values);
-    return std::move(values[0]);
-}
-
-template <class Item>
-std::unique_ptr<Item> ReadPlacedItem(const CXmlReader& reader, const PlaceholderFolders& folders) {
-    static const char* const kNames[] = {"NAME", "PATH"};
-    auto item = std::make_unique<Item>();
-    std::string values[2];
-    ReadValues(reader, kNames, values);
-    item->name = std::move(values[0]);
-    item->path = std::move(values[1]);
-    folders.Apply(item->path);
-    return item;
-}
-
-template <class Item>
-std::unique_ptr<Item> ReadRegistryItem(const CXmlReader& reader) {
-    static const char* const kNames[] = {"MAIN", "SUB", "VALUE"};
-    auto item = std::make_unique<Item>();
-    std::string values[3];
-    ReadValues(reader, kNames, values);
-    item->main = std::move(values[0]);
-    item->sub = std::move(values[1]);
-    item->value = std::move(values[2]);
-    return item;
-}
-
-// Reads one SW element; the reader's current child is the SW.
-std::unique_ptr<CThreatRecord> ReadThreat(CXmlReader& reader, const PlaceholderFolders& folders, int& count) {
-    auto record = std::make_unique<CThreatRecord>();
-    record->name = ReadName(reader);
-    reader.EnterElement();
-
-    // Sections are read in this order; each search starts after the last
-    // section found, so a section standing before an earlier one is not read.
-    if (reader.FindChildElement("DIRECTORIES")) {
-        reader.EnterElement();
-        record->folders.reserve(static_cast<std::size_t>(reader.CountChildElements("DIR")));
-        count += ReadEntries(reader, "DIR", [&] {
-            record->folders.push_back(ReadPlacedItem<CFolderItem>(reader, folders));
-        });
-        reader.LeaveElement();
+    void Cookie(int element) {
+        static constexpr std::string_view kNames[] = {"NAME"};
+        Read(element, kNames);
+        builder_.AddCookie(Kept(0, false));
+        ++count;
     }
-    if (reader.FindChildElement("FILES")) {
-        reader.EnterElement();
-        record->files.reserve(static_cast<std::size_t>(reader.CountChildElements("FILE")));
-        count += ReadEntries(reader, "FILE", [&] {
-            record->files.push_back(ReadPlacedItem<CFileItem>(reader, folders));
-        });
-        reader.LeaveElement();
+    void OwnCookie() { builder_.AddCookie(record_->name); }
+    void RegKey(int element) {
+        static constexpr std::string_view kNames[] = {"MAIN", "SUB", "VALUE"};
+        Read(element, kNames);
+        builder_.AddRegKey(Kept(0, false), Kept(1, false), Kept(2, false));
+        ++count;
     }
-    if (reader.FindChildElement("COOKIES")) {
-        reader.EnterElement();
-        record->cookies.reserve(static_cast<std::size_t>(reader.CountChildElements("COOKIE")) + 1);
-        count += ReadEntries(reader, "COOKIE", [&] {
-            auto cookie = std::make_unique<CCookieItem>();
-            cookie->name = ReadName(reader);
-            record->cookies.push_back(std::move(cookie));
-        });
-        // Every threat with a cookie section also matches cookies named after itself.
-        auto own = std::make_unique<CCookieItem>();
-        own->name = record->name;
-        record->cookies.push_back(std::move(own));
-        reader.LeaveElement();
+    void RegValue(int element) {
+        static constexpr std::string_view kNames[] = {"MAIN", "SUB", "VALUE"};
+        Read(element, kNames);
+        builder_.AddRegValue(Kept(0, false), Kept(1, false), Kept(2, false));
+        ++count;
     }
-    if (reader.FindChildElement("REGISTRY")) {
-        reader.EnterElement();
-        if (reader.FindChildElement("KEYS")) {
-            reader.EnterElement();
-            record->regKeys.reserve(static_cast<std::size_t>(reader.CountChildElements("REGKEY")));
-            count += ReadEntries(reader, "REGKEY", [&] {
-                record->regKeys.push_back(ReadRegistryItem<CRegKeyItem>(reader));
-            });
-            reader.LeaveElement();
+
+private:
+    static constexpr int kMost = 3;
+
+    // The named attributes of element `element` into values_.
+    template <std::size_t N>
+    void Read(int element, const std::string_view (&names)[N]) {
+        static_assert(N <= kMost && N <= CXmlReader::kMostAttributes);
+        reader_.GetAttributeViews(element, names, values_, decoded_, static_cast<int>(N), written_);
+        const ElementRange& range = reader_.elements()[static_cast<std::size_t>(element)];
+        tagBegin_ = range.openBegin;
+        tagEnd_ = range.openEnd;
+    }
+
+    // Value k as the list keeps it: line ends mended and, for a path,
+    // placeholders replaced; a view of the document when it stands there.
+    std::string_view Kept(int k, bool path) {
+        std::string_view value = values_[k];
+        if (HasLoneLineFeed(value)) {
+            MendLineEnds(value, mended_);
+            value = mended_;
         }
-        if (reader.FindChildElement("VALUES")) {
-            reader.EnterElement();
-            record->regValues.reserve(static_cast<std::size_t>(reader.CountChildElements("REGVALUE")));
-            count += ReadEntries(reader, "REGVALUE", [&] {
-                record->regValues.push_back(ReadRegistryItem<CRegValueItem>(reader));
-            });
-            reader.LeaveElement();
+        if (path && folders_.Apply(value, replaced_)) value = replaced_;
+        if (value.empty()) return std::string_view();
+        const char* const text = document_.data();
+        if (value.data() >= text && value.data() + value.size() <= text + document_.size()) {
+            reach_ = std::max(reach_, static_cast<std::size_t>(value.data() + value.size() - text));
+            return value;
         }
-        reader.LeaveElement();
+        const CXmlReader::Span& written = written_[k];
+        if (value.data() == decoded_[k].data() && written.first > tagBegin_ && written.last < tagEnd_ &&
+            static_cast<std::size_t>(written.first) >= reach_ &&
+            value.size() <= static_cast<std::size_t>(written.last - written.first + 1)) {
+            char* const at = document_.data() + written.first;
+            std::memcpy(at, value.data(), value.size());
+            reach_ = static_cast<std::size_t>(written.last) + 1;
+            return std::string_view(at, value.size());
+        }
+        return builder_.Keep(value);
     }
-    reader.LeaveElement();
-    return record;
-}
+
+    const CXmlReader& reader_;
+    CThreatListBuilder& builder_;
+    const PlaceholderFolders& folders_;
+    std::string& document_;  // the text the reader reads, which the list keeps
+    const CThreatRecord* record_ = nullptr;
+    std::string_view values_[kMost];
+    CXmlReader::Span written_[kMost];
+    // The start tag of the element read last, and how far into the document
+    // the values kept as views of it reach.
+    int32_t tagBegin_ = 0;
+    int32_t tagEnd_ = 0;
+    std::size_t reach_ = 0;
+    // Room for the values that change, reused from value to value.
+    std::string decoded_[kMost];
+    std::string mended_;
+    std::string replaced_;
+};
 
 }  // namespace
 
@@ -303,15 +391,33 @@ std::string UnscrambleDocument(std::string bytes) {
 
 namespace {
 
-// Builds the records of a parsed document into `records` and returns the
-// number of entries read.
-int ReadThreats(CXmlReader& reader, std::vector<std::unique_ptr<CThreatRecord>>& records) {
-    const PlaceholderFolders folders;
-    int count = 0;
-    if (reader.FindElement("NA")) {
-        while (reader.FindChildElement("SW")) records.push_back(ReadThreat(reader, folders, count));
+// Unscrambles `bytes` in place up to the first byte that unscrambles to 0 and
+// cuts the text there: the document as the loader parses it, in one pass.
+void UnscrambleDocumentInPlace(std::string& bytes) {
+    const std::size_t zero = bytescan::XorUntilZero(bytes.data(), bytes.size(), kDatabaseKey);
+    if (zero < bytes.size()) bytes.resize(zero);
+}
+
+enum class FileRead { Read, Unreadable, TooLarge };
+
+// Reads the database file whole into `bytes`, refusing one larger than
+// kLargestDatabaseBytes before reading it, and stamps it from the handle
+// it was read through.
+FileRead ReadDatabaseFile(const std::string& path, std::string& bytes, platform::FileStamp& stamp) {
+    platform::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return FileRead::Unreadable;
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return FileRead::Unreadable;
+    if (static_cast<uint64_t>(size.QuadPart) > kLargestDatabaseBytes) return FileRead::TooLarge;
+    if (!platform::ReadFileStamp(file.Get(), stamp)) return FileRead::Unreadable;
+    bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() && !::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+        return FileRead::Unreadable;
     }
-    return count;
+    bytes.resize(read);
+    return FileRead::Read;
 }
 
 }  // namespace
@@ -319,31 +425,50 @@ int ReadThreats(CXmlReader& reader, std::vector<std::unique_ptr<CThreatRecord>>&
 int LoadThreatDatabase(const std::string& path, CThreatList& list, LoadOutcome* outcome) {
     if (outcome) *outcome = LoadOutcome();
     // A database too large for memory fails like one that can't be read: every
-    // buffer of the load is taken before the list is touched, and the new
-    // records replace the old ones only once all of them were built.
+    // block of the new list is taken before the list is touched, and the new
+    // list replaces the old one only once it is whole.
     try {
-        std::string bytes;
-        if (!ReadWholeFile(path, bytes)) return -1;
-
-        // The text is parsed where it was read. A CR put before a lone LF
-        // would change no token, tag or parse result (both are white space,
-        // and no delimiter the reader searches for holds an LF), so the line
-        // ends are mended only in the values read (MendLineEnds) instead of
-        // in a second copy of the whole document.
-        ScrambleBytes(bytes);
-        if (const char* zero = bytescan::Find(bytes.data(), bytes.data() + bytes.size(), '\0')) {
-            bytes.resize(static_cast<std::size_t>(zero - bytes.data()));
+        CThreatListBuilder builder;
+        std::string& bytes = builder.Document();
+        platform::FileStamp stamp;
+        switch (ReadDatabaseFile(path, bytes, stamp)) {
+            case FileRead::Read:
+                break;
+            case FileRead::TooLarge:
+                if (outcome) outcome->tooLarge = true;
+                return -1;
+            case FileRead::Unreadable:
+                return -1;
         }
+        if (outcome) {
+            outcome->stamped = true;
+            outcome->stamp = stamp;
+        }
+
+        // The text is parsed where it was read, and the list keeps it: most
+        // values are views of it. A CR put before a lone LF would change no
+        // token, tag or parse result (both are white space, and no delimiter
+        // the reader searches for holds an LF), so the line ends are mended
+        // only in the values read instead of in a second copy of the document.
+        UnscrambleDocumentInPlace(bytes);
         CXmlReader reader;
-        if (!reader.SetDocument(std::move(bytes))) {
+        if (!reader.SetDocumentView(bytes)) {
             if (outcome) outcome->parseError = reader.lastError();
             return 0;
         }
-        std::vector<std::unique_ptr<CThreatRecord>> records;
-        const int count = ReadThreats(reader, records);
+        const std::vector<uint8_t> kinds =
+            reader.ClassifyElements(kElementNames, static_cast<int>(std::size(kElementNames)));
+        Counting counting;
+        WalkThreats(reader, kinds, counting);
+        builder.SizeFor(counting.counts);
+        const PlaceholderFolders folders;
+        Building building(reader, builder, folders);
+        WalkThreats(reader, kinds, building);
         if (outcome) outcome->parsed = true;
-        list.records.swap(records);
-        return count;  // the previous records go with `records`
+        CThreatList loaded = builder.Finish();
+        // The previous list is freed here, after its replacement is whole.
+        list = std::move(loaded);
+        return building.count;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

@@ -94,9 +94,15 @@ std::string_view CXmlReader::TokenText(const TokenSpan& token) const {
 bool CXmlReader::SetDocument(const char* text) { return SetDocument(std::string(text ? text : "")); }
 
 bool CXmlReader::SetDocument(std::string text) {
+    ownDocument_ = std::move(text);
+    return SetDocumentView(ownDocument_);
+}
+
+bool CXmlReader::SetDocumentView(std::string_view text) {
     nextFree_ = 1;
     ResetPosition();
-    document_ = std::move(text);
+    if (text.data() != ownDocument_.data()) std::string().swap(ownDocument_);
+    document_ = text;
 
     // Room for one record per 32 bytes is taken up front but filled only as
     // records are handed out, so a typical database never moves its index
@@ -135,7 +141,7 @@ int CXmlReader::Fail(const std::string& message) {
     return -1;
 }
 
-int CXmlReader::ParseStartTag(int parent) {
+int CXmlReader::ParseStartTag(int parent, std::string_view& name) {
     const int e = AllocateRecord();
     elements_[e] = ElementRange();
     elements_[e].parent = parent;
@@ -180,7 +186,10 @@ int CXmlReader::ParseStartTag(int parent) {
         }
         if (at == nullptr) return Fail("End of tag not found");
         pos = static_cast<int32_t>(at - text);
-        if (named) break;
+        if (named) {
+            name = TokenText(token);
+            break;
+        }
     }
 
     ElementRange& element = elements_[e];
@@ -194,14 +203,26 @@ int CXmlReader::ParseStartTag(int parent) {
     return e;
 }
 
-bool CXmlReader::ParseEndTag(int e) {
-    const std::string_view name = TagNameView(e);
+bool CXmlReader::ParseEndTag(int e, std::string_view name) {
     auto fail = [&](const char* format) {
         Fail(platform::Format(format, std::string(name).c_str()));
         return false;
     };
     const int32_t lt = SearchChar(elements_[e].closeBegin, '<');
     if (lt < 0) return fail("End tag of %s element not found");
+    // The usual end tag, "</", the name and ">" with nothing between: the
+    // token walk below would read "/", the name and ">" and end on that ">"
+    // (a plain name is a token of its own up to the ">").
+    const std::size_t nameAt = static_cast<std::size_t>(lt) + 2;
+    const std::size_t close = nameAt + name.size();
+    // (The name was read as a token by ParseStartTag: with single-byte
+    // characters it is plain when its first character is an ordinary one.)
+    const bool plain = !name.empty() && (singleByte_ ? ClassOf(name[0]) == kOther : IsPlainName(name));
+    if (plain && close < document_.size() && document_[nameAt - 1] == '/' && document_[close] == '>' &&
+        bytescan::Equal(document_.data() + nameAt, name.data(), name.size())) {
+        elements_[e].closeEnd = static_cast<int32_t>(close);
+        return true;
+    }
     TokenSpan token;
     token.next = lt + 1;
     int count = 0;
@@ -225,14 +246,17 @@ int CXmlReader::ParseRoot() {
     struct Open {
         int element;
         int lastChild;
+        std::string_view name;
     };
-    const int root = ParseStartTag(0);
+    std::string_view rootName;
+    const int root = ParseStartTag(0, rootName);
     if (root <= 0 || IsEmptyElement(root)) return root;
 
-    std::vector<Open> open{{root, 0}};
+    std::vector<Open> open{{root, 0, rootName}};
     for (;;) {
         Open& top = open.back();
-        const int child = ParseStartTag(top.element);
+        std::string_view childName;
+        const int child = ParseStartTag(top.element, childName);
         if (child < 0) return -1;
         if (child > 0) {
             if (top.lastChild == 0) elements_[top.element].firstChild = child;
@@ -241,13 +265,13 @@ int CXmlReader::ParseRoot() {
             if (IsEmptyElement(child)) {
                 elements_[top.element].closeBegin = elements_[child].closeEnd + 1;
             } else {
-                open.push_back({child, 0});
+                open.push_back({child, 0, childName});
             }
             continue;
         }
         // The parent's end tag was met: close it and resume its own parent.
         const int finished = top.element;
-        if (!ParseEndTag(finished)) return -1;
+        if (!ParseEndTag(finished, top.name)) return -1;
         open.pop_back();
         if (open.empty()) return finished;
         elements_[open.back().element].closeBegin = elements_[finished].closeEnd + 1;
@@ -267,31 +291,31 @@ bool CXmlReader::IsEmptyElement(int index) const {
     return element.openEnd == element.closeBegin + 1;
 }
 
-int CXmlReader::FindSibling(int candidate, const char* name) const {
-    const bool anyName = name == nullptr || *name == '\0';
-    while (candidate != 0) {
-        if (anyName || TagNameIs(candidate, name)) return candidate;
+int CXmlReader::FindSibling(int candidate, std::string_view name) const {
+    if (name.empty()) return candidate;
+    const bool plain = IsPlainName(name);
+    while (candidate != 0 && !TagNameIs(candidate, name, plain)) {
         candidate = elements_[static_cast<std::size_t>(candidate)].nextSibling;
     }
-    return 0;
+    return candidate;
 }
 
-bool CXmlReader::TagNameIs(int index, std::string_view name) const {
-    // The usual case, a name of plain characters right after the "<", is
-    // compared in place: the tag's name equals it when the same bytes stand
-    // there and the name's token ends right after them (before the document
-    // ends, as a token at the very end counts as none).
-    const auto plain = [](std::string_view text) {
-        for (const char c : text) {
-            if (ClassOf(c) != kOther || platform::IsLeadByte(c) || c == '"') return false;
-        }
-        return !text.empty();
-    };
+bool CXmlReader::IsPlainName(std::string_view name) const {
+    for (const char c : name) {
+        if (ClassOf(c) != kOther || c == '"' || (!singleByte_ && platform::IsLeadByte(c))) return false;
+    }
+    return !name.empty();
+}
+
+bool CXmlReader::TagNameIs(int index, std::string_view name, bool plain) const {
+    // The usual case, a plain name right after the "<", is compared in place:
+    // the tag's name equals it when the same bytes stand there and the
+    // name's token ends right after them (before the document ends, as a
+    // token at the very end counts as none).
     const std::size_t start = static_cast<std::size_t>(elements_[static_cast<std::size_t>(index)].openBegin) + 1;
     const std::size_t after = start + name.size();
-    if (after < document_.size() && ClassOf(document_[start]) == kOther && document_[start] != '"' &&
-        plain(name)) {
-        return ClassOf(document_[after]) != kOther && document_.compare(start, name.size(), name) == 0;
+    if (plain && after < document_.size() && ClassOf(document_[start]) == kOther && document_[start] != '"') {
+        return ClassOf(document_[after]) != kOther && bytescan::Equal(document_.data() + start, name.data(), name.size());
     }
     return TagNameView(index) == name;
 }
@@ -304,14 +328,16 @@ bool CXmlReader::FindElement(const char* name) {
         if (elements_.empty()) return false;
         candidate = elements_[0].firstChild;
     }
-    candidate = FindSibling(candidate, name);
+    candidate = FindSibling(candidate, NameOf(name));
     if (candidate == 0) return false;
     current_ = candidate;
     currentChild_ = 0;
     return true;
 }
 
-bool CXmlReader::FindChildElement(const char* name) {
+bool CXmlReader::FindChildElement(const char* name) { return FindChildElement(NameOf(name)); }
+
+bool CXmlReader::FindChildElement(std::string_view name) {
     if (current_ == 0 && !FindElement(nullptr)) return false;
     if (IsEmptyElement(current_)) return false;
     const int start = currentChild_ != 0 ? elements_[static_cast<std::size_t>(currentChild_)].nextSibling
@@ -325,8 +351,9 @@ bool CXmlReader::FindChildElement(const char* name) {
 int CXmlReader::CountChildElements(const char* name) const {
     if (current_ == 0 || IsEmptyElement(current_)) return 0;
     int count = 0;
-    for (int child = FindSibling(elements_[static_cast<std::size_t>(current_)].firstChild, name); child != 0;
-         child = FindSibling(elements_[static_cast<std::size_t>(child)].nextSibling, name)) {
+    const std::string_view wanted = NameOf(name);
+    for (int child = FindSibling(elements_[static_cast<std::size_t>(current_)].firstChild, wanted); child != 0;
+         child = FindSibling(elements_[static_cast<std::size_t>(child)].nextSibling, wanted)) {
         ++count;
     }
     return count;
@@ -382,22 +409,109 @@ std::string CXmlReader::GetAttribute(int index, const char* name) const {
         return std::string();
     }
     std::string value;
-    GetAttributes(index, &name, &value, 1);
+    const std::string_view wanted(name);
+    FindAttributes(index, &wanted, 1, [&](int, int32_t left, int32_t right) { value = DecodeText(left, right); });
     return value;
 }
 
 void CXmlReader::GetChildAttributes(const char* const* names, std::string* values, int count) const {
     for (int k = 0; k < count; ++k) values[k].clear();
-    if (currentChild_ != 0) GetAttributes(currentChild_, names, values, count);
+    if (currentChild_ == 0) return;
+    count = std::min(count, kMostAttributes);
+    std::string_view wanted[kMostAttributes];
+    for (int k = 0; k < count; ++k) {
+        if (names[k] != nullptr) wanted[k] = names[k];
+    }
+    FindAttributes(currentChild_, wanted, count, [&](int k, int32_t left, int32_t right) {
+        values[k] = DecodeText(left, right);
+    });
 }
 
-void CXmlReader::GetAttributes(int index, const char* const* names, std::string* values, int count) const {
+void CXmlReader::GetChildAttributeViews(const std::string_view* names, std::string_view* values,
+                                        std::string* decoded, int count) const {
+    if (currentChild_ == 0) {
+        for (int k = 0; k < count; ++k) values[k] = std::string_view();
+        return;
+    }
+    GetAttributeViews(currentChild_, names, values, decoded, count);
+}
+
+void CXmlReader::GetAttributeViews(int index, const std::string_view* names, std::string_view* values,
+                                   std::string* decoded, int count, Span* written) const {
+    for (int k = 0; k < count; ++k) {
+        values[k] = std::string_view();
+        if (written) written[k] = Span();
+    }
+    if (index <= 0 || index >= nextFree_) return;
+    FindAttributes(index, names, count, [&](int k, int32_t left, int32_t right) {
+        values[k] = DecodeView(left, right, decoded[k]);
+        if (written) written[k] = {left, right};
+    });
+}
+
+std::vector<uint8_t> CXmlReader::ClassifyElements(const std::string_view* names, int count) const {
+    count = std::min(count, 255);
+    // The names ordered by length (a counting sort), to compare each
+    // element's name with those of its length only: order[from[n]] up to
+    // order[from[n + 1]] are the names of n bytes.
+    constexpr std::size_t kLongest = 32;
+    uint8_t order[255] = {};
+    std::size_t from[kLongest + 2] = {};
+    for (int k = 0; k < count; ++k) {
+        if (!names[k].empty() && names[k].size() <= kLongest) ++from[names[k].size() + 1];
+    }
+    for (std::size_t n = 1; n <= kLongest + 1; ++n) from[n] += from[n - 1];
+    std::size_t filled[kLongest + 1] = {};
+    for (int k = 0; k < count; ++k) {
+        const std::size_t n = names[k].size();
+        if (n != 0 && n <= kLongest) order[from[n] + filled[n]++] = static_cast<uint8_t>(k);
+    }
+    std::vector<uint8_t> kinds(static_cast<std::size_t>(nextFree_), 0);
+    const char* const text = document_.data();
+    const std::size_t size = document_.size();
+    for (int e = 1; e < nextFree_; ++e) {
+        std::string_view name;
+        const std::size_t start = static_cast<std::size_t>(elements_[static_cast<std::size_t>(e)].openBegin) + 1;
+        std::size_t end = start;
+        if (singleByte_ && start < size && text[start] != '"') {
+            // The name's token right after the "<": a run of ordinary characters
+            // that ends before the document does (a token at the very end counts
+            // as none, which no name equals).
+            while (end < size && ClassOf(text[end]) == kOther) ++end;
+        }
+        if (end > start) {
+            if (end == size) continue;
+            name = std::string_view(text + start, end - start);
+        } else {
+            name = TagNameView(e);
+        }
+        if (name.empty() || name.size() > kLongest) continue;
+        for (std::size_t at = from[name.size()]; at < from[name.size() + 1]; ++at) {
+            const uint8_t k = order[at];
+            if (bytescan::Equal(name.data(), names[k].data(), name.size())) {
+                kinds[static_cast<std::size_t>(e)] = static_cast<uint8_t>(k + 1);
+                break;
+            }
+        }
+    }
+    return kinds;
+}
+
+template <class Store>
+void CXmlReader::FindAttributes(int index, const std::string_view* names, int count, Store store) const {
     // One walk over the start tag serves every name. For each name the first
     // attribute name token equal to it marks it; its value is the token two
     // places further (after the "="), and only if that one is quoted. Names
     // are compared only until the name was seen.
+    // Once every name was seen and the token two places after it passed,
+    // nothing further can change a value: the walk ends there.
     count = std::min(count, kMostAttributes);
     int matched[kMostAttributes] = {};
+    int open = 0;  // names still to be seen, or whose value token is still ahead
+    for (int k = 0; k < count; ++k) {
+        if (!names[k].empty()) ++open;
+    }
+    if (open == 0) return;
     TokenSpan token;
     token.next = elements_[static_cast<std::size_t>(index)].openBegin + 1;
     for (int i = 0; SearchToken(token); ++i) {
@@ -406,26 +520,30 @@ void CXmlReader::GetAttributes(int index, const char* const* names, std::string*
                 if (matched[k] != 0 && i == matched[k] + 2) {
                     int32_t right = token.right;
                     if (right >= static_cast<int32_t>(document_.size())) --right;
-                    values[k] = DecodeText(token.left, right);
+                    store(k, token.left, right);
                 }
             }
-            continue;
+        } else {
+            const std::string_view text = TokenText(token);
+            const char single = text.size() == 1 ? text[0] : '\0';
+            if (single == '>' || single == '/') return;
+            if (single == '=' || i == 0) continue;
+            for (int k = 0; k < count; ++k) {
+                if (matched[k] == 0 && !names[k].empty() && bytescan::Equal(text, names[k])) matched[k] = i;
+            }
         }
-        const std::string_view text = TokenText(token);
-        if (text == ">" || text == "/") return;
-        if (text == "=" || i == 0) continue;
         for (int k = 0; k < count; ++k) {
-            if (matched[k] == 0 && names[k] != nullptr && *names[k] != '\0' && text == names[k]) matched[k] = i;
+            if (matched[k] != 0 && i == matched[k] + 2) --open;
         }
+        if (open == 0) return;
     }
 }
 
-std::string CXmlReader::DecodeText(int first, int last) const {
-    std::string out;
-    if (first < 0 || last < first) return out;
+template <class Sink>
+void CXmlReader::WalkText(int first, int last, Sink& sink) const {
+    if (first < 0 || last < first) return;
     const auto end = static_cast<int>(document_.size());
     if (last >= end) last = end - 1;
-    out.reserve(static_cast<std::size_t>(last - first + 1));
     const std::string_view text(document_);
     int pos = first;
     while (pos <= last) {
@@ -434,24 +552,24 @@ std::string CXmlReader::DecodeText(int first, int last) const {
             for (const Entity& entity : kEntities) {
                 const int nameEnd = pos + static_cast<int>(entity.name.size());
                 if (nameEnd <= last && text.substr(static_cast<std::size_t>(pos) + 1, entity.name.size()) == entity.name) {
-                    out.push_back(entity.replacement);
+                    sink.Decoded(entity.replacement);
                     pos = nameEnd + 1;
                     decoded = true;
                     break;
                 }
             }
             if (!decoded) {
-                out.push_back('&');
+                sink.Verbatim(text.data() + pos, text.data() + pos + 1);
                 ++pos;
             }
             continue;
         }
-        // Everything up to the next "&" (or past `last`) is copied as it stands.
+        // Everything up to the next "&" (or past `last`) stands as it is.
         if (singleByte_) {
             const char* const from = text.data() + pos;
             const char* const to = text.data() + last + 1;
             const char* const amp = bytescan::Find(from, to, '&');
-            out.append(from, amp ? amp : to);
+            sink.Verbatim(from, amp ? amp : to);
             if (!amp) break;
             pos = static_cast<int>(amp - text.data());
             continue;
@@ -463,8 +581,48 @@ std::string CXmlReader::DecodeText(int first, int last) const {
             stop = static_cast<std::size_t>(pos);
             while (stop <= static_cast<std::size_t>(last)) stop = platform::NextCharPos(text, stop);
         }
-        out.append(text.substr(static_cast<std::size_t>(pos), stop - static_cast<std::size_t>(pos)));
+        sink.Verbatim(text.data() + pos, text.data() + stop);
         pos = static_cast<int>(stop);
     }
-    return out;
+}
+
+std::string CXmlReader::DecodeText(int first, int last) const {
+    struct Appending {
+        std::string out;
+        void Verbatim(const char* from, const char* to) { out.append(from, to); }
+        void Decoded(char c) { out.push_back(c); }
+    } sink;
+    if (first >= 0 && last >= first) sink.out.reserve(static_cast<std::size_t>(last - first + 1));
+    WalkText(first, last, sink);
+    return std::move(sink.out);
+}
+
+std::string_view CXmlReader::DecodeView(int first, int last, std::string& scratch) const {
+    // The runs that stand as they are follow one another in the document
+    // until the first decoded entity; from there on the text is copied.
+    struct Viewing {
+        std::string& scratch;
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        bool copying = false;
+        void Verbatim(const char* from, const char* to) {
+            if (copying) {
+                scratch.append(from, to);
+            } else {
+                if (begin == nullptr) begin = from;
+                end = to;
+            }
+        }
+        void Decoded(char c) {
+            if (!copying) {
+                if (begin != nullptr) scratch.assign(begin, end);
+                else scratch.clear();
+                copying = true;
+            }
+            scratch.push_back(c);
+        }
+    } sink{scratch};
+    WalkText(first, last, sink);
+    if (sink.copying) return scratch;
+    return sink.begin == nullptr ? std::string_view() : std::string_view(sink.begin, static_cast<std::size_t>(sink.end - sink.begin));
 }

@@ -52,6 +52,9 @@ public:
     // reader keeps its own copy of the text. Always ends with ResetPosition.
     bool SetDocument(const char* text);
     bool SetDocument(std::string text);
+    // The same without a copy: the caller keeps `text` alive and unchanged
+    // while the reader uses it (until the next SetDocument or the reader's end).
+    bool SetDocumentView(std::string_view text);
 
     void ResetPosition();
 
@@ -60,6 +63,8 @@ public:
     bool FindElement(const char* name = nullptr);
     // Moves `currentChild` to the next child of `current` named `name`.
     bool FindChildElement(const char* name = nullptr);
+    // The same with the name's length known (an empty name: any name).
+    bool FindChildElement(std::string_view name);
     // How many children of `current` are named `name` (any name when null or
     // empty); the cursor does not move.
     int CountChildElements(const char* name) const;
@@ -79,12 +84,36 @@ public:
     // start tag is walked only once. An empty or null name reads as "".
     static constexpr int kMostAttributes = 8;
     void GetChildAttributes(const char* const* names, std::string* values, int count) const;
+    // The same values without copying them where decoding changes nothing:
+    // each value is a view into the document, or, when it held an entity,
+    // a view of its decoded text in `decoded[k]` (valid until that string
+    // changes). An absent value is an empty view.
+    void GetChildAttributeViews(const std::string_view* names, std::string_view* values, std::string* decoded,
+                                int count) const;
+    // The same for element `index` of the index; `written`, when given,
+    // receives for each value the offsets of its first and last byte as it
+    // stands in the document ({-1, -1} when absent).
+    struct Span {
+        int32_t first = -1;
+        int32_t last = -1;
+    };
+    void GetAttributeViews(int index, const std::string_view* names, std::string_view* values, std::string* decoded,
+                           int count, Span* written = nullptr) const;
+    // Which of `names` (at most 255, each of 1 to 32 bytes) each element of
+    // the index is called, as GetTagName would give it: for every index below
+    // nextFree(), 1 + the position of its name among `names`, or 0 for any
+    // other name; 0 for index 0. One look at each element, for walking the
+    // index directly.
+    std::vector<uint8_t> ClassifyElements(const std::string_view* names, int count) const;
     // The element's tag name; "" for index 0.
     std::string GetTagName(int index) const;
     // The text from `first` to `last` (both inclusive), entities decoded.
     std::string DecodeText(int first, int last) const;
+    // The same text as a view into the document when no entity is decoded in
+    // it; otherwise decoded into `scratch` and a view of that.
+    std::string_view DecodeView(int first, int last, std::string& scratch) const;
 
-    const std::string& document() const { return document_; }
+    std::string_view document() const { return document_; }
     int depth() const { return depth_; }
     const std::string& lastError() const { return lastError_; }
     int current() const { return current_; }
@@ -100,12 +129,27 @@ private:
     std::string_view TokenText(const TokenSpan& token) const;
     std::string_view TagNameView(int index) const;
     bool IsEmptyElement(int index) const;
-    int FindSibling(int candidate, const char* name) const;
-    // True when GetTagName(index) would equal `name`.
-    bool TagNameIs(int index, std::string_view name) const;
-    // Reads the named attributes of element `index` into `values` (left
-    // untouched where absent); names that are null or empty find nothing.
-    void GetAttributes(int index, const char* const* names, std::string* values, int count) const;
+    // The first of `candidate` and its next siblings named `name` (any name
+    // when empty); 0 when there is none.
+    int FindSibling(int candidate, std::string_view name) const;
+    static std::string_view NameOf(const char* name) { return name == nullptr ? std::string_view() : name; }
+    // True when GetTagName(index) would equal `name`; `plain` tells whether
+    // `name` is IsPlainName.
+    bool TagNameIs(int index, std::string_view name, bool plain) const;
+    // True for a name of ordinary single-byte characters only: such a name
+    // is a token of its own wherever it is followed by a white space or
+    // special character, in any code page.
+    bool IsPlainName(std::string_view name) const;
+    // Calls store(k, left, right) for each name k found among the attributes
+    // of element `index`, with the value's first and last offsets; names that
+    // are null or empty find nothing.
+    template <class Store>
+    void FindAttributes(int index, const std::string_view* names, int count, Store store) const;
+    // Walks the text from `first` to `last` as DecodeText does, handing the
+    // sink runs of bytes that stand as they are (Verbatim) and the characters
+    // of decoded entities (Decoded).
+    template <class Sink>
+    void WalkText(int first, int last, Sink& sink) const;
 
     int AllocateRecord();
     void ReleaseRecord() { --nextFree_; }
@@ -115,11 +159,14 @@ private:
     int ParseRoot();
     // Reads the start tag of the next child of `parent`, skipping processing
     // instructions, comments and declarations; same results as ParseRoot.
-    int ParseStartTag(int parent);
-    // Reads the end tag of `element`, whose children have all been parsed.
-    bool ParseEndTag(int element);
+    // `name` receives the new element's tag name (GetTagName).
+    int ParseStartTag(int parent, std::string_view& name);
+    // Reads the end tag of `element` named `name`, whose children have all
+    // been parsed.
+    bool ParseEndTag(int element, std::string_view name);
 
-    std::string document_;
+    std::string_view document_;
+    std::string ownDocument_;  // the text given by SetDocument(std::string)
     int depth_ = 0;
     std::string lastError_;
     std::vector<ElementRange> elements_;

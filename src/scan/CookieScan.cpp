@@ -39,18 +39,18 @@ void CookieScanRoutine(CScanWorker& worker) {
     for (const std::string& file : files) {
         if (worker.ShouldStop()) return;
         const std::string lowered = platform::ToLower(file);
-        for (const auto& record : worker.threats->records) {
+        for (CThreatRecord& record : worker.threats->Records()) {
             if (worker.ShouldStop()) return;
-            for (const auto& item : record->cookies) item->found = 0;
-            for (const auto& item : record->cookies) {
+            for (CCookieItem& item : record.cookies) item.found = 0;
+            for (CCookieItem& item : record.cookies) {
                 if (worker.ShouldStop()) return;
-                const std::string needle = CookieSearchText(item->name);
-                if (!worker.Report(CScanEvent(EventProgress, CatCookie, record->name, lowered))) return;
+                const std::string needle = CookieSearchText(std::string(item.name));
+                if (!worker.Report(CScanEvent(EventProgress, CatCookie, std::string(record.name), lowered))) return;
                 // An empty search text (an unnamed threat) would match every cookie: it matches none.
-                if (item->found == 0 && !needle.empty() && platform::FindText(lowered, needle) != platform::npos) {
-                    record->status = "Found";
-                    item->found = 1;
-                    if (!worker.Report(CScanEvent(EventFinding, CatCookie, record->name, lowered))) return;
+                if (item.found == 0 && !needle.empty() && platform::FindText(lowered, needle) != platform::npos) {
+                    record.status = ThreatStatus::Found;
+                    item.found = 1;
+                    if (!worker.Report(CScanEvent(EventFinding, CatCookie, std::string(record.name), lowered))) return;
                 }
             }
         }

@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <atomic>
+#include <span>
+#include <string_view>
+
 #include "platform/Text.h"
 #include "scan/DirectoryWalk.h"
 #include "scan/PathMatcher.h"
@@ -10,39 +14,47 @@
 
 namespace {
 
+std::atomic<FixedPathTest> g_fixedPathTest{nullptr};
+
+bool FixedPathExists(const std::string& path) {
+    if (const FixedPathTest test = g_fixedPathTest.load()) return test(path.c_str());
+    return ::PathFileExistsA(path.c_str()) != FALSE;
+}
+
 // True for a name with nothing in it but blanks: such a name names no file or
 // folder. (Joined to a path it would name the path's folder itself, and as a
 // search it would match every entry.)
-bool IsBlankName(const std::string& name) {
-    return name.find_first_not_of(" \t") == std::string::npos;
+bool IsSpacesAndTabs(std::string_view name) {
+    return name.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 // Looks up the items of one kind that have a path and queues those without.
 // An item with a blank name matches nothing: it is neither tested nor queued.
 template <class Item>
-bool CheckFixedItems(CScanWorker& worker, int32_t category, std::vector<std::unique_ptr<Item>> CThreatRecord::*items,
+bool CheckFixedItems(CScanWorker& worker, int32_t category, std::span<Item> CThreatRecord::*items,
                      PendingSearches& pending) {
-    for (const auto& record : worker.threats->records) {
+    for (CThreatRecord& record : worker.threats->Records()) {
         if (worker.ShouldStop()) return false;
-        for (const auto& item : (*record).*items) {
+        for (Item& item : record.*items) {
             if (worker.ShouldStop()) return false;
             std::string text;
-            if (!item->path.empty()) {
-                text = platform::Format("%s\\%s", item->path.c_str(), item->name.c_str());
-                if (!IsBlankName(item->name) && ::PathFileExistsA(text.c_str())) {
-                    record->status = "Found";
-                    item->found = 1;
-                    if (!worker.Report(CScanEvent(EventFinding, category, record->name, text))) return false;
+            if (!item.path.empty()) {
+                text.reserve(item.path.size() + 1 + item.name.size());
+                text.append(item.path).append(1, '\\').append(item.name);
+                if (!IsSpacesAndTabs(item.name) && FixedPathExists(text)) {
+                    record.status = ThreatStatus::Found;
+                    item.found = 1;
+                    if (!worker.Report(CScanEvent(EventFinding, category, std::string(record.name), text))) return false;
                 } else {
-                    item->found = 0;
+                    item.found = 0;
                 }
             } else {
-                text = item->name;
-                if (!IsBlankName(item->name)) {
-                    pending.push_back(std::make_unique<CPendingSearch>(record->name, item->name));
+                text = item.name;
+                if (!IsSpacesAndTabs(item.name)) {
+                    pending.push_back(std::make_unique<CPendingSearch>(std::string(record.name), std::string(item.name)));
                 }
             }
-            if (!worker.Report(CScanEvent(EventProgress, category, record->name, text))) return false;
+            if (!worker.Report(CScanEvent(EventProgress, category, std::string(record.name), text))) return false;
             worker.Pause();
         }
     }
@@ -53,7 +65,7 @@ bool CheckFixedItems(CScanWorker& worker, int32_t category, std::vector<std::uni
 CPathMatcher PendingMatcher(const PendingSearches& pending) {
     CPathMatcher matcher;
     for (const auto& search : pending) {
-        if (IsBlankName(search->itemName)) {
+        if (IsSpacesAndTabs(search->itemName)) {
             matcher.AddNever();
         } else {
             matcher.Add(search->itemName);
@@ -64,6 +76,8 @@ CPathMatcher PendingMatcher(const PendingSearches& pending) {
 }
 
 }  // namespace
+
+void SetFixedPathTestForTesting(FixedPathTest test) { g_fixedPathTest = test; }
 
 std::string SystemDriveRoot() {
     char folder[261];

@@ -23,6 +23,12 @@ using PendingSearches = std::vector<std::unique_ptr<CPendingSearch>>;
 // search, then the CatFolder phase-done event.
 void FileScanRoutine(CScanWorker& worker);
 
+// For tests: replaces the existence test of the items at a fixed path
+// (PathFileExistsA) with `test`, for instance one that blocks like a call to
+// a drive that does not answer; null puts the real test back.
+using FixedPathTest = bool (*)(const char* path);
+void SetFixedPathTestForTesting(FixedPathTest test);
+
 // The first three characters of the Windows folder ("C:\"), or "C:\" when it
 // can't be read.
 std::string SystemDriveRoot();

@@ -6,7 +6,7 @@
 // is then; the list and its records must outlive the matcher and keep their
 // items while it is used.
 
-#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +17,7 @@
 template <class Item>
 class CItemMatcher {
 public:
-    using Items = std::vector<std::unique_ptr<Item>> CThreatRecord::*;
+    using Items = std::span<Item> CThreatRecord::*;
 
     struct Match {
         CThreatRecord* record = nullptr;
@@ -29,14 +29,14 @@ public:
     // &CThreatRecord::folders), in list order.
     CItemMatcher(CThreatList& list, Items items) {
         std::string candidate;
-        for (const auto& record : list.records) {
-            for (const auto& item : (*record).*items) {
-                entries_.push_back({record.get(), item.get()});
-                if (IsBlankName(item->name)) {
+        for (CThreatRecord& record : list.Records()) {
+            for (Item& item : record.*items) {
+                entries_.push_back({&record, &item});
+                if (IsBlankName(item.name)) {
                     matcher_.AddNever();
                     continue;
                 }
-                candidate.assign(item->path).append(1, '\\').append(item->name);
+                candidate.assign(item.path).append(1, '\\').append(item.name);
                 matcher_.Add(candidate);
             }
         }
@@ -72,7 +72,7 @@ public:
         }
         set_.resize(kept);
         if (match) {
-            match.record->status = "Found";
+            match.record->status = ThreatStatus::Found;
             if (match.item->found == 0) set_.push_back(compared);
             match.item->found = 1;
         }

@@ -17,10 +17,10 @@ bool ProcessMatchesFileItem(const std::string& imagePath, const std::string& ite
     return PathMatches(imagePath, itemPath + "\\" + itemName);
 }
 
-CThreatRecord* FirstThreatOfProcess(const CThreatList& threats, const std::string& imagePath) {
-    for (const auto& record : threats.records) {
-        for (const auto& item : record->files) {
-            if (ProcessMatchesFileItem(imagePath, item->path, item->name)) return record.get();
+CThreatRecord* FirstThreatOfProcess(CThreatList& threats, const std::string& imagePath) {
+    for (CThreatRecord& record : threats.Records()) {
+        for (const CFileItem& item : record.files) {
+            if (ProcessMatchesFileItem(imagePath, std::string(item.path), std::string(item.name))) return &record;
         }
     }
     return nullptr;
@@ -34,8 +34,8 @@ void MemoryScanRoutine(CScanWorker& worker) {
         if (!worker.Report(CScanEvent(EventProgress, CatProcess, std::string(), process.imagePath))) return;
         CThreatRecord* threat = FirstThreatOfProcess(*worker.threats, process.imagePath);
         if (threat == nullptr) continue;
-        threat->status = "Found";
-        if (!worker.Report(CScanEvent(EventFinding, CatProcess, threat->name, process.imagePath))) return;
+        threat->status = ThreatStatus::Found;
+        if (!worker.Report(CScanEvent(EventFinding, CatProcess, std::string(threat->name), process.imagePath))) return;
     }
     if (worker.ShouldStop()) return;
     worker.ReportLast(CScanEvent(EventPhaseDone, CatProcess));

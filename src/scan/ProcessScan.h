@@ -6,7 +6,7 @@
 
 class CScanWorker;
 class CThreatList;
-class CThreatRecord;
+struct CThreatRecord;
 
 // The memory worker's routine: for every running process whose executable's
 // full path can be read, a CatProcess progress event with that path and, for
@@ -23,4 +23,4 @@ bool ProcessMatchesFileItem(const std::string& imagePath, const std::string& ite
 
 // The first record, in list order, with a file item that `imagePath`
 // matches; null when there is none.
-CThreatRecord* FirstThreatOfProcess(const CThreatList& threats, const std::string& imagePath);
+CThreatRecord* FirstThreatOfProcess(CThreatList& threats, const std::string& imagePath);

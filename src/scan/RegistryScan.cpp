@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <span>
+
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
 #include "scan/ScanWorker.h"
@@ -59,30 +61,29 @@ const RootName* ResolveRoot(const std::string& main, Opens opens) {
 // to the full name of the root it was found under; the finding carries that
 // name, so that removal and backup act under exactly that root.
 template <class Item, class Test>
-bool CheckItems(CScanWorker& worker, int32_t category,
-                std::vector<std::unique_ptr<Item>> CThreatRecord::*items, Test&& test) {
-    for (const auto& record : worker.threats->records) {
+bool CheckItems(CScanWorker& worker, int32_t category, std::span<Item> CThreatRecord::*items, Test&& test) {
+    for (CThreatRecord& record : worker.threats->Records()) {
         if (worker.ShouldStop()) return false;
-        record->status = "Scanning";
-        for (const auto& item : (*record).*items) {
+        record.status = ThreatStatus::Scanning;
+        for (Item& item : record.*items) {
             if (worker.ShouldStop()) return false;
-            const std::string text = platform::Format("%s\\%s\\%s", item->main.c_str(), item->sub.c_str(),
-                                                      item->value.c_str());
-            if (!worker.Report(CScanEvent(EventProgress, category, record->name, text, item->main, item->sub,
-                                          item->value))) {
+            const std::string main(item.main);
+            const std::string sub(item.sub);
+            const std::string value(item.value);
+            const std::string text = main + "\\" + sub + "\\" + value;
+            if (!worker.Report(CScanEvent(EventProgress, category, std::string(record.name), text, main, sub, value))) {
                 return false;
             }
             std::string root;
-            if (test(*item, root)) {
-                record->status = "Found";
-                item->found = 1;
-                if (!worker.Report(CScanEvent(EventFinding, category, record->name, text, root, item->sub,
-                                              item->value))) {
+            if (test(item, root)) {
+                record.status = ThreatStatus::Found;
+                item.found = 1;
+                if (!worker.Report(CScanEvent(EventFinding, category, std::string(record.name), text, root, sub, value))) {
                     return false;
                 }
             } else {
-                record->status = "Not Found";
-                item->found = 0;
+                record.status = ThreatStatus::NotFound;
+                item.found = 0;
             }
             worker.Pause();
         }
@@ -113,14 +114,22 @@ void RegistryScanRoutine(CScanWorker& worker) {
     if (worker.threats == nullptr) return;
     if (!CheckItems(worker, CatRegKey, &CThreatRecord::regKeys,
                     [](CRegKeyItem& item, std::string& root) {
-                        return RegistryKeyExists(item.main, item.sub, item.value, &root);
+                        std::string main(item.main);
+                        if (!RegistryKeyExists(main, std::string(item.sub), std::string(item.value), &root)) {
+                            return false;
+                        }
+                        // A rewritten root name is one of the program's own: the
+                        // item keeps it for later scans.
+                        if (main != item.main) item.main = FindRoot(main)->name;
+                        return true;
                     })) {
         return;
     }
     if (!worker.Report(CScanEvent(EventPhaseDone, CatRegKey))) return;
     if (!CheckItems(worker, CatRegValue, &CThreatRecord::regValues,
                     [](const CRegValueItem& item, std::string& root) {
-                        return RegistryValueExists(item.main, item.sub, item.value, &root);
+                        return RegistryValueExists(std::string(item.main), std::string(item.sub),
+                                                   std::string(item.value), &root);
                     })) {
         return;
     }

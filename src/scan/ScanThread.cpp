@@ -1,5 +1,7 @@
 #include "scan/ScanThread.h"
 
+#include <utility>
+
 #include "platform/Text.h"
 #include "scan/CookieScan.h"
 #include "scan/FileScan.h"
@@ -39,6 +41,12 @@ void CScanThread::SetOwner(const ScanOwner& owner) {
     std::lock_guard<std::mutex> lock(ownerLock_);
     owner_ = owner;
     hasOwner_ = true;
+}
+
+void CScanThread::SetThreatList(std::shared_ptr<CThreatList> threats) {
+    std::shared_ptr<CThreatList> previous;
+    std::lock_guard<std::mutex> lock(ownerLock_);
+    previous = std::exchange(owner_.threats, std::move(threats));
 }
 
 bool CScanThread::CurrentOwner(ScanOwner& owner) const {

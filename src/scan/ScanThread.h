@@ -15,11 +15,12 @@
 #include "scan/ScanChoices.h"
 #include "scan/ScanWorker.h"
 
-// What the scan thread reads from its owner. Nothing here is owned; all of it
-// must outlive the scan thread's workers (see ShutdownWorkers).
+// What the scan thread reads from its owner. Apart from the threat list, which
+// each run holds for itself, nothing here is owned; all of it must outlive
+// the scan thread's workers (see ShutdownWorkers).
 struct ScanOwner {
     HWND window = nullptr;                  // receives UM_SCAN_FINISHED from StopScan
-    CThreatList* threats = nullptr;
+    std::shared_ptr<CThreatList> threats;   // the list the next run starts with
     const ScanChoices* choices = nullptr;   // read, never written, by the scan thread
     const std::string* lastFolder = nullptr;  // the folder UM_SCAN_FOLDER walks
     ScanEventTarget receiver;               // where the workers report
@@ -38,6 +39,9 @@ public:
     // Every start request is ignored until the owner is set. Call it on the
     // owner's thread before posting the first request.
     void SetOwner(const ScanOwner& owner);
+    // The list that runs started from now on use; a run that has started
+    // keeps the one it started with.
+    void SetThreatList(std::shared_ptr<CThreatList> threats);
 
     // True when any worker runs (registry, cookie, file, folder, drive, memory),
     // or a request posted through BeginScan or RequestPhase has not been handled yet.

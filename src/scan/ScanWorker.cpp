@@ -55,6 +55,7 @@ void CScanWorker::Stop() {
     std::lock_guard<std::mutex> control(control_);
     std::lock_guard<std::mutex> gate(gate_);
     keptStart_ = false;
+    keptSetup_ = RunSetup();  // nor its list
     cancelled_ = true;
     stopped = 1;
     ::SetEvent(stopEvent_.Get());
@@ -121,10 +122,12 @@ bool CScanWorker::NextRunLocked() {
     if (keptStart_ && !closed_ && stopped.load() == 0) {
         keptStart_ = false;
         if (keptHasSetup_) ApplyLocked(keptSetup_);
+        keptSetup_ = RunSetup();
         BeginRunLocked();
         return true;
     }
     keptStart_ = false;
+    keptSetup_ = RunSetup();
     finishing_ = false;
     stopped = 1;
     threadEnding_ = true;
@@ -187,7 +190,18 @@ unsigned __stdcall CScanWorker::ThreadProc(void* self) {
         } catch (...) {
             // Out of memory inside a routine: the run ends without further events.
         }
-        std::lock_guard<std::mutex> lock(worker->control_);
-        if (!worker->NextRunLocked()) return 0;
+        // The run is over: its list is let go of (and freed, outside the
+        // lock, when this was the last holder). A kept start that brings no
+        // setup of its own runs on with the same list.
+        std::shared_ptr<CThreatList> finished;
+        bool again = false;
+        {
+            std::lock_guard<std::mutex> lock(worker->control_);
+            finished = worker->threats;
+            again = worker->NextRunLocked();
+            if (!again) worker->threats.reset();
+        }
+        finished.reset();
+        if (!again) return 0;
     }
 }

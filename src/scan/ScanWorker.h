@@ -15,11 +15,18 @@
 // ending (stopped, possibly stuck in a system call, or handing over its last
 // event) is kept and run by that thread as soon as its routine returns; the
 // worker counts as running meanwhile, and Stop cancels the kept request.
+//
+// Each run holds the threat list it was started with (shared ownership): a
+// list replaced by a reload meanwhile stays alive until every run that holds
+// it has ended, also one whose thread is still stuck in a system call long
+// after Stop, and it is freed by whoever lets go of it last. The worker lets
+// go of its list as soon as a run's routine has returned.
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -55,7 +62,7 @@ public:
     // What a run reads. It is applied only when a run begins, so a running
     // worker's fields never change under it.
     struct RunSetup {
-        CThreatList* threats = nullptr;
+        std::shared_ptr<CThreatList> threats;
         ScanEventTarget receiver;
         std::string target;  // path workers only
     };
@@ -102,7 +109,10 @@ public:
 
     // 1 = not running or stop requested, 0 = running.
     std::atomic<unsigned char> stopped{1};
-    CThreatList* threats = nullptr;  // not owned
+    // The list of the current run, held for the run; empty between runs.
+    // Read and written by the worker's own thread while a run is on, by
+    // Start while no thread runs.
+    std::shared_ptr<CThreatList> threats;
     int32_t scanPauseMs = 50;
     ScanReport report = &PostScanEvent;
     ScanEventTarget reportContext;   // not owned

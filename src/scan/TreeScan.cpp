@@ -11,7 +11,7 @@ void CheckAgainstItems(const std::string& path, CScanWorker& worker, int32_t cat
     if (!worker.Report(CScanEvent(EventProgress, category, std::string(), path))) return;
     if (worker.ShouldStop()) return;
     if (const auto match = matcher.Compare(path)) {
-        worker.Report(CScanEvent(EventFinding, category, match.record->name, path));
+        worker.Report(CScanEvent(EventFinding, category, std::string(match.record->name), path));
     }
 }
 

@@ -144,7 +144,8 @@ bool IsPlainFileName(const std::string& name) {
 
 // True when the file at `path` loads as a threat database: it parses, its
 // root is NA and it holds at least one threat. The program's own list is not
-// touched; a scratch list takes the records.
+// touched; a scratch list takes the records, and its memory goes back to the
+// system when it is freed on return.
 bool IsThreatDatabase(const std::string& path) {
     CThreatList scratch;
     LoadOutcome outcome;
@@ -168,10 +169,13 @@ private:
 };
 
 // Downloads `address` through the URL cache into the new file `path`: the
-// answer must be a success with every announced byte. Each wait for bytes is
-// bounded by the session's timeouts, so a server that stops sending ends the
-// download with false.
-bool DownloadToFile(const std::string& address, const std::string& path, int timeoutMs) {
+// answer must be a success with every announced byte, and no larger than a
+// database the program loads (`tooLarge` tells that this was why it failed;
+// an announced size that is too large is refused before anything is read).
+// Each wait for bytes is bounded by the session's timeouts, so a server that
+// stops sending ends the download with false.
+bool DownloadToFile(const std::string& address, const std::string& path, int timeoutMs, bool& tooLarge) {
+    tooLarge = false;
     BoundedGet get;
     if (!get.Open(address, kRequestHeaders, INTERNET_FLAG_RELOAD, timeoutMs)) return false;
     const HINTERNET request = get.Handle();
@@ -179,6 +183,10 @@ bool DownloadToFile(const std::string& address, const std::string& path, int tim
     if (QueryNumber(request, HTTP_QUERY_STATUS_CODE, status) && (status < 200 || status > 299)) return false;
     DWORD announced = 0;
     const bool lengthKnown = QueryNumber(request, HTTP_QUERY_CONTENT_LENGTH, announced);
+    if (lengthKnown && announced > kLargestDatabaseBytes) {
+        tooLarge = true;
+        return false;
+    }
 
     platform::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -189,9 +197,13 @@ bool DownloadToFile(const std::string& address, const std::string& path, int tim
         DWORD read = 0;
         if (!::InternetReadFile(request, block.data(), static_cast<DWORD>(block.size()), &read)) return false;
         if (read == 0) break;
+        received += read;
+        if (received > kLargestDatabaseBytes) {
+            tooLarge = true;
+            return false;
+        }
         DWORD written = 0;
         if (!::WriteFile(file.Get(), block.data(), read, &written, nullptr) || written != read) return false;
-        received += read;
     }
     return !lengthKnown || received == announced;
 }
@@ -307,8 +319,9 @@ int CDatabaseUpdate::DownloadDatabase() {
         return FailDownload(kUpdateDownloadFailedText);
     }
     TemporaryFile download(downloaded);
-    if (!DownloadToFile(newDatabaseUrl, download.Path(), networkTimeoutMs)) {
-        return FailDownload(kUpdateDownloadFailedText);
+    bool tooLarge = false;
+    if (!DownloadToFile(newDatabaseUrl, download.Path(), networkTimeoutMs, tooLarge)) {
+        return FailDownload(tooLarge ? kUpdateTooLargeText : kUpdateDownloadFailedText);
     }
     // Whatever the server sent (an error page, a cut-off file) must be a
     // usable database before it may replace anything.

@@ -34,6 +34,7 @@ inline constexpr const char* kUpdateNotAvailableText = "Updated DB not available
 inline constexpr const char* kUpdateNoConnectionText = "Please connect to internet and try again";
 inline constexpr const char* kUpdateDownloadFailedText = "Download Failed!";
 inline constexpr const char* kUpdateCreateFailedText = "Unable to create file on disk!";
+inline constexpr const char* kUpdateTooLargeText = "Download Failed! The DB file is larger than 64 MB.";
 
 // How long each final status text stays up, in milliseconds.
 inline constexpr int kUpdatePauseMs = 1500;
@@ -92,9 +93,11 @@ public:
     // Downloads newDatabaseUrl (its old cache entry removed first) and, only when it loads
     // as a threat database with at least one threat, puts it at targetPath in
     // one step (any previous file there is replaced, never half-written).
-    // 1 on success after "Setting DB paths" and "Update Complete!"; 0 after
-    // "Download Failed!" or "Unable to create file on disk!", with every
-    // existing file left as it was.
+    // A file larger than the program loads (kLargestDatabaseBytes) is refused:
+    // before its first byte when the server announces its size, otherwise as
+    // soon as it grows past it. 1 on success after "Setting DB paths" and
+    // "Update Complete!"; 0 after "Download Failed!", kUpdateTooLargeText or
+    // "Unable to create file on disk!", with every existing file left as it was.
     int DownloadDatabase();
 
     int pauseMs = kUpdatePauseMs;

@@ -53,9 +53,8 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 TEST(LoadWithoutMemory, EveryRefusedAllocationKeepsTheLoadedList) {
-    // Every kind of entry, long values (kept outside the strings themselves),
-    // placeholders, entities and LF line ends, so that each allocation of the
-    // load is reached.
+    // Every kind of entry and values that change on loading (placeholders,
+    // entities, LF line ends), so that each allocation of the load is reached.
     std::string document =
         "<?xml version=\"1.0\"?>\n<NA>\n"
         "<SW NAME=\"A threat with a rather long name &amp; more\">\n"
@@ -78,9 +77,13 @@ TEST(LoadWithoutMemory, EveryRefusedAllocationKeepsTheLoadedList) {
     long allowed = 0;
     for (;; ++allowed) {
         CThreatList list;
-        list.records.push_back(std::make_unique<CThreatRecord>());
-        list.records[0]->name = "previous";
-        const CThreatRecord* const before = list.records[0].get();
+        {
+            CThreatListBuilder builder;
+            builder.SizeFor({.records = 1});
+            builder.AddRecord("previous");
+            list = builder.Finish();
+        }
+        const CThreatRecord* const before = &list.Records()[0];
         LoadOutcome outcome;
         outcome.parsed = true;
         int count = 0;
@@ -94,16 +97,17 @@ TEST(LoadWithoutMemory, EveryRefusedAllocationKeepsTheLoadedList) {
             // Enough memory: the load is the same as without a limit.
             EXPECT_EQ(count, expected);
             ASSERT_EQ(list.Count(), reference.Count());
-            EXPECT_EQ(list.records[1]->cookies[0]->name, "Second threat, also long enough");
-            EXPECT_EQ(list.records[0]->regValues[0]->value, "a value on\r\ntwo lines");
+            EXPECT_EQ(list.Records()[1].cookies[0].name, "Second threat, also long enough");
+            EXPECT_EQ(list.Records()[0].regValues[0].value, "a value on\r\ntwo lines");
             break;
         }
         ASSERT_EQ(count, -1) << "allocation " << allowed << " refused";
         EXPECT_FALSE(outcome.parsed) << "allocation " << allowed << " refused";
         ASSERT_EQ(list.Count(), 1u) << "allocation " << allowed << " refused";
-        ASSERT_EQ(list.records[0].get(), before);
-        EXPECT_EQ(list.records[0]->name, "previous");
+        ASSERT_EQ(&list.Records()[0], before);
+        EXPECT_EQ(list.Records()[0].name, "previous");
     }
-    // Every allocation up to the last one of a whole load was refused once.
-    EXPECT_GT(allowed, 30);
+    // Every allocation up to the last one of a whole load was refused once
+    // (a load takes its memory in a few blocks, but more than these).
+    EXPECT_GT(allowed, 5);
 }

@@ -28,25 +28,31 @@ void Line(std::string& out, const char* tag, std::initializer_list<std::string_v
     out.append(" ").append(state).append("\n");
 }
 
-template <class Record>
-void DumpRecord(const Record& r, std::string& out) {
-    Line(out, "SW", {r.name}, r.status);
-    for (const auto& i : r.folders) Line(out, "  DIR", {i->name, i->path}, std::to_string(i->found));
-    for (const auto& i : r.files) Line(out, "  FILE", {i->name, i->path}, std::to_string(i->found));
-    for (const auto& i : r.cookies) Line(out, "  COOKIE", {i->name}, std::to_string(i->found));
-    for (const auto& i : r.regKeys) Line(out, "  REGKEY", {i->main, i->sub, i->value}, std::to_string(i->found));
-    for (const auto& i : r.regValues) Line(out, "  REGVALUE", {i->main, i->sub, i->value}, std::to_string(i->found));
-}
-
 std::string Dump(const former::CThreatList& list) {
     std::string out;
-    for (const auto& record : list.records) DumpRecord(*record, out);
+    for (const auto& r : list.records) {
+        Line(out, "SW", {r->name}, r->status);
+        for (const auto& i : r->folders) Line(out, "  DIR", {i->name, i->path}, std::to_string(i->found));
+        for (const auto& i : r->files) Line(out, "  FILE", {i->name, i->path}, std::to_string(i->found));
+        for (const auto& i : r->cookies) Line(out, "  COOKIE", {i->name}, std::to_string(i->found));
+        for (const auto& i : r->regKeys) Line(out, "  REGKEY", {i->main, i->sub, i->value}, std::to_string(i->found));
+        for (const auto& i : r->regValues) {
+            Line(out, "  REGVALUE", {i->main, i->sub, i->value}, std::to_string(i->found));
+        }
+    }
     return out;
 }
 
 std::string Dump(const CThreatList& list) {
     std::string out;
-    for (const auto& record : list.records) DumpRecord(*record, out);
+    for (const CThreatRecord& r : list.Records()) {
+        Line(out, "SW", {r.name}, StatusText(r.status));
+        for (const auto& i : r.folders) Line(out, "  DIR", {i.name, i.path}, std::to_string(i.found));
+        for (const auto& i : r.files) Line(out, "  FILE", {i.name, i.path}, std::to_string(i.found));
+        for (const auto& i : r.cookies) Line(out, "  COOKIE", {i.name}, std::to_string(i.found));
+        for (const auto& i : r.regKeys) Line(out, "  REGKEY", {i.main, i.sub, i.value}, std::to_string(i.found));
+        for (const auto& i : r.regValues) Line(out, "  REGVALUE", {i.main, i.sub, i.value}, std::to_string(i.found));
+    }
     return out;
 }
 
@@ -58,9 +64,10 @@ void Prefill(former::CThreatList& list) {
 }
 
 void Prefill(CThreatList& list) {
-    list.Clear();
-    list.records.push_back(std::make_unique<CThreatRecord>());
-    list.records[0]->name = "previous";
+    CThreatListBuilder builder;
+    builder.SizeFor({.records = 1});
+    builder.AddRecord("previous");
+    list = builder.Finish();
 }
 
 // Loads the scrambled `bytes` with both loaders, each into a prefilled list,

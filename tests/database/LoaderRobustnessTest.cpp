@@ -57,9 +57,13 @@ TEST(LoaderRobustness, MutatedSampleDatabasesNeverLoseTheLoadedList) {
         const std::string path = folder.WriteFile("m.db", bytes);
 
         // Start each round from a known list to see what the load did with it.
-        list.Clear();
-        list.records.push_back(std::make_unique<CThreatRecord>());
-        CThreatRecord* const before = list.records[0].get();
+        {
+            CThreatListBuilder builder;
+            builder.SizeFor({.records = 1});
+            builder.AddRecord("previous");
+            list = builder.Finish();
+        }
+        const CThreatRecord* const before = &list.Records()[0];
         LoadOutcome outcome;
         const int count = LoadThreatDatabase(path, list, &outcome);
         ASSERT_GE(count, 0) << "round " << round;
@@ -69,7 +73,7 @@ TEST(LoaderRobustness, MutatedSampleDatabasesNeverLoseTheLoadedList) {
             ++failed;
             ASSERT_EQ(count, 0) << "round " << round;
             ASSERT_EQ(list.Count(), 1u) << "round " << round;
-            ASSERT_EQ(list.records[0].get(), before) << "round " << round;
+            ASSERT_EQ(&list.Records()[0], before) << "round " << round;
         }
     }
     EXPECT_GT(parsed, 0);

@@ -73,5 +73,5 @@ TEST(ParallelLoad, ThreadsLoadWholeListsAndFreeEachOthers) {
     ::WaitForSingleObject(thread, INFINITE);
     ::CloseHandle(thread);
     EXPECT_EQ(again.mismatches, 0);
-    EXPECT_EQ(reference.records[0]->status, "Not scanned");
+    EXPECT_EQ(reference.Records()[0].status, ThreatStatus::NotScanned);
 }

@@ -68,7 +68,7 @@ TEST(PathPlaceholders, ReplacedOneNameAfterTheOther) {
             expected = Replaced(expected, "WinDir", windows);
             expected = Replaced(expected, "SysDir", system16);
             expected = Replaced(expected, "Sys32Dir", system32);
-            EXPECT_EQ(list.records[0]->files[i]->path, expected) << "ProgramFiles " << value << ", " << paths[i];
+            EXPECT_EQ(list.Records()[0].files[i].path, expected) << "ProgramFiles " << value << ", " << paths[i];
         }
     }
 }

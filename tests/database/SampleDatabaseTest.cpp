@@ -43,16 +43,16 @@ TEST(SampleDatabase, LoadsEveryThreatWithEveryKindOfItem) {
     EXPECT_GE(list.Count(), 40u);
     std::size_t folders = 0, files = 0, cookies = 0, keys = 0, values = 0, pathless = 0;
     std::set<std::string> roots;
-    for (const auto& r : list.records) {
-        folders += r->folders.size();
-        files += r->files.size();
-        cookies += r->cookies.size();
-        keys += r->regKeys.size();
-        values += r->regValues.size();
-        for (const auto& f : r->files) pathless += f->path.empty();
-        for (const auto& f : r->folders) pathless += f->path.empty();
-        for (const auto& k : r->regKeys) roots.insert(k->main);
-        for (const auto& f : r->files) EXPECT_EQ(f->path.find("Dir\\"), std::string::npos) << f->path;
+    for (const auto& r : list.Records()) {
+        folders += r.folders.size();
+        files += r.files.size();
+        cookies += r.cookies.size();
+        keys += r.regKeys.size();
+        values += r.regValues.size();
+        for (const CFileItem& f : r.files) pathless += f.path.empty();
+        for (const CFolderItem& f : r.folders) pathless += f.path.empty();
+        for (const CRegKeyItem& k : r.regKeys) roots.insert(std::string(k.main));
+        for (const CFileItem& f : r.files) EXPECT_EQ(f.path.find("Dir\\"), std::string::npos) << f.path;
     }
     EXPECT_GT(folders, 0u);
     EXPECT_GT(files, 0u);
@@ -72,13 +72,13 @@ TEST(DbTool, DumpListsEveryThreatInTheLoadersOrder) {
     const int count = LoadThreatDatabase(SampleDatabase(), list);
     std::ostringstream expected;
     expected << "count " << count << "\n";
-    for (const auto& r : list.records) {
-        expected << "SW\t" << r->name << "\n";
-        for (const auto& i : r->folders) expected << "DIR\t" << i->name << "\t" << i->path << "\n";
-        for (const auto& i : r->files) expected << "FILE\t" << i->name << "\t" << i->path << "\n";
-        for (const auto& i : r->cookies) expected << "COOKIE\t" << i->name << "\n";
-        for (const auto& i : r->regKeys) expected << "REGKEY\t" << i->main << "\t" << i->sub << "\t" << i->value << "\n";
-        for (const auto& i : r->regValues) expected << "REGVALUE\t" << i->main << "\t" << i->sub << "\t" << i->value << "\n";
+    for (const auto& r : list.Records()) {
+        expected << "SW\t" << r.name << "\n";
+        for (const auto& i : r.folders) expected << "DIR\t" << i.name << "\t" << i.path << "\n";
+        for (const auto& i : r.files) expected << "FILE\t" << i.name << "\t" << i.path << "\n";
+        for (const auto& i : r.cookies) expected << "COOKIE\t" << i.name << "\n";
+        for (const auto& i : r.regKeys) expected << "REGKEY\t" << i.main << "\t" << i.sub << "\t" << i.value << "\n";
+        for (const auto& i : r.regValues) expected << "REGVALUE\t" << i.main << "\t" << i.sub << "\t" << i.value << "\n";
     }
     // stdout of a console program is text mode: compare with CR LF removed.
     std::string output = dump.output;

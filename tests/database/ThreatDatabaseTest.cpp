@@ -34,10 +34,10 @@ int LoadText(const std::string& document, CThreatList& list, LoadOutcome* outcom
 
 // A list holding one record, to see whether a load replaced it.
 void Prefill(CThreatList& list) {
-    list.Clear();
-    auto record = std::make_unique<CThreatRecord>();
-    record->name = "previous";
-    list.records.push_back(std::move(record));
+    CThreatListBuilder builder;
+    builder.SizeFor({.records = 1});
+    builder.AddRecord("previous");
+    list = builder.Finish();
 }
 
 }  // namespace
@@ -59,33 +59,33 @@ TEST(ThreatDatabaseLoading, ReadsEveryKindOfItemInSectionOrder) {
     EXPECT_EQ(LoadText(doc, list), 9);  // the threats' own cookie items are not counted
     ASSERT_EQ(list.Count(), 2u);
 
-    const CThreatRecord& alpha = *list.records[0];
+    const CThreatRecord& alpha = list.Records()[0];
     EXPECT_EQ(alpha.name, "Alpha & \"Co\"");
-    EXPECT_EQ(alpha.status, "Not scanned");
+    EXPECT_EQ(alpha.status, ThreatStatus::NotScanned);
     ASSERT_EQ(alpha.folders.size(), 2u);
-    EXPECT_EQ(alpha.folders[0]->name, "d1");
-    EXPECT_EQ(alpha.folders[0]->path, WindowsFolder() + "\\a.dll");
-    EXPECT_EQ(alpha.folders[1]->path,
+    EXPECT_EQ(alpha.folders[0].name, "d1");
+    EXPECT_EQ(alpha.folders[0].path, WindowsFolder() + "\\a.dll");
+    EXPECT_EQ(alpha.folders[1].path,
               SystemFolder() + "\\x;" + WindowsFolder() + "\\System\\y;" + WindowsFolder() + "\\z");
     ASSERT_EQ(alpha.files.size(), 2u);
-    EXPECT_EQ(alpha.files[0]->path, "<" + WindowsFolder() + ">\\f1.exe");
-    EXPECT_EQ(alpha.files[1]->path, "");
+    EXPECT_EQ(alpha.files[0].path, "<" + WindowsFolder() + ">\\f1.exe");
+    EXPECT_EQ(alpha.files[1].path, "");
     ASSERT_EQ(alpha.cookies.size(), 2u);
-    EXPECT_EQ(alpha.cookies[0]->name, "c1");
-    EXPECT_EQ(alpha.cookies[1]->name, "Alpha & \"Co\"");
+    EXPECT_EQ(alpha.cookies[0].name, "c1");
+    EXPECT_EQ(alpha.cookies[1].name, "Alpha & \"Co\"");
     ASSERT_EQ(alpha.regKeys.size(), 3u);
-    EXPECT_EQ(alpha.regKeys[0]->main, "HKLM");
-    EXPECT_EQ(alpha.regKeys[0]->value, "WinDir");  // placeholders belong to paths only
-    EXPECT_EQ(alpha.regKeys[2]->main, "");
+    EXPECT_EQ(alpha.regKeys[0].main, "HKLM");
+    EXPECT_EQ(alpha.regKeys[0].value, "WinDir");  // placeholders belong to paths only
+    EXPECT_EQ(alpha.regKeys[2].main, "");
     ASSERT_EQ(alpha.regValues.size(), 1u);
-    EXPECT_EQ(alpha.regValues[0]->main, "HKEY_USERS");
-    EXPECT_EQ(alpha.regValues[0]->value, "");
-    for (const auto& item : alpha.folders) EXPECT_EQ(item->found, 0);
+    EXPECT_EQ(alpha.regValues[0].main, "HKEY_USERS");
+    EXPECT_EQ(alpha.regValues[0].value, "");
+    for (const CFolderItem& item : alpha.folders) EXPECT_EQ(item.found, 0);
 
-    const CThreatRecord& unnamed = *list.records[1];
+    const CThreatRecord& unnamed = list.Records()[1];
     EXPECT_EQ(unnamed.name, "");
     ASSERT_EQ(unnamed.cookies.size(), 1u);  // an empty cookie section still gives the threat's own
-    EXPECT_EQ(unnamed.cookies[0]->name, "");
+    EXPECT_EQ(unnamed.cookies[0].name, "");
 }
 
 TEST(ThreatDatabaseLoading, CountsOnlyEntries) {
@@ -111,7 +111,7 @@ TEST(ThreatDatabaseLoading, ReadsSectionsOnlyAfterTheLastOneFound) {
         CThreatList list;
         LoadText(std::string("<NA><SW>") + c.sw + "</SW></NA>", list);
         ASSERT_EQ(list.Count(), 1u) << c.sw;
-        const CThreatRecord& r = *list.records[0];
+        const CThreatRecord& r = list.Records()[0];
         EXPECT_EQ(r.folders.size(), c.folders) << c.sw;
         EXPECT_EQ(r.files.size(), c.files) << c.sw;
         EXPECT_EQ(r.cookies.size(), c.cookies) << c.sw;
@@ -126,8 +126,8 @@ TEST(ThreatDatabaseLoading, LineEndsBecomeCrLf) {
     EXPECT_EQ(LoadText("<NA>\r\n<SW NAME=\"a\r\nb\rc\"/>\r\n</NA>", crlf), 0);
     ASSERT_EQ(lf.Count(), 1u);
     ASSERT_EQ(crlf.Count(), 1u);
-    EXPECT_EQ(lf.records[0]->name, "a\r\nb\rc");
-    EXPECT_EQ(crlf.records[0]->name, "a\r\nb\rc");
+    EXPECT_EQ(lf.Records()[0].name, "a\r\nb\rc");
+    EXPECT_EQ(crlf.Records()[0].name, "a\r\nb\rc");
     EXPECT_EQ(UnscrambleDocument(Scrambled("\nx\n\r\n")), "\r\nx\r\n\r\n");
 }
 
@@ -148,7 +148,7 @@ TEST(ThreatDatabaseLoading, KeyByteEndsTheDocument) {
     EXPECT_EQ(LoadThreatDatabase(folder.WriteFile("b.db", cutInside), list, &outcome), 0);
     EXPECT_FALSE(outcome.parsed);
     ASSERT_EQ(list.Count(), 1u);
-    EXPECT_EQ(list.records[0]->name, "previous");
+    EXPECT_EQ(list.Records()[0].name, "previous");
 }
 
 TEST(ThreatDatabaseLoading, FailuresKeepOrEmptyTheListAsDocumented) {
@@ -182,7 +182,7 @@ TEST(ThreatDatabaseLoading, UnreadableFileGivesMinusOneAndLeavesTheList) {
     EXPECT_EQ(LoadThreatDatabase(locked, list), -1);
     ::CloseHandle(exclusive);
     ASSERT_EQ(list.Count(), 1u);
-    EXPECT_EQ(list.records[0]->name, "previous");
+    EXPECT_EQ(list.Records()[0].name, "previous");
 }
 
 TEST(ThreatDatabaseLoading, UndefinedProgramFilesStaysLiteral) {
@@ -193,6 +193,6 @@ TEST(ThreatDatabaseLoading, UndefinedProgramFilesStaysLiteral) {
     LoadText("<NA><SW><FILES><FILE PATH=\"PFDir\\v\\w.exe\"/></FILES></SW></NA>", list);
     if (had) ::SetEnvironmentVariableA("ProgramFiles", saved);
     ASSERT_EQ(list.Count(), 1u);
-    ASSERT_EQ(list.records[0]->files.size(), 1u);
-    EXPECT_EQ(list.records[0]->files[0]->path, "%ProgramFiles%\\v\\w.exe");
+    ASSERT_EQ(list.Records()[0].files.size(), 1u);
+    EXPECT_EQ(list.Records()[0].files[0].path, "%ProgramFiles%\\v\\w.exe");
 }

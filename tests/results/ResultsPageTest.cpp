@@ -61,12 +61,12 @@ struct PageRig {
         ScratchFolder folder;
         std::string bytes = "<NA>" + database + "</NA>";
         ScrambleBytes(bytes);
-        loaded = LoadThreatDatabase(folder.WriteFile("db", bytes), list) >= 0;
+        loaded = LoadThreatDatabase(folder.WriteFile("db", bytes), *list) >= 0;
         thread.Create();
         page = std::make_unique<CResultsPage>(owner.Get(), &thread, choices);
         opened = testing_support::OpenIn(*page, host);
         page->ResetResults();  // as the main window does before every scan
-        thread.SetOwner({owner.Get(), &list, &choices, &lastFolder, page->EventTarget()});
+        thread.SetOwner({owner.Get(), list, &choices, &lastFolder, page->EventTarget()});
     }
     ~PageRig() {
         thread.StopScan();
@@ -114,7 +114,7 @@ struct PageRig {
 
     HostWindow host{560, 300};
     FinishedCounter owner;
-    CThreatList list;
+    std::shared_ptr<CThreatList> list = std::make_shared<CThreatList>();
     ScanChoices choices;
     std::string lastFolder;
     CScanThread thread;

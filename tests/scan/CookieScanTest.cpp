@@ -42,8 +42,8 @@ TEST(CookieWorker, ReportsEveryFileThatHoldsACookieItemsSearchText) {
     };
     EXPECT_EQ(byFile, expected);
     EXPECT_EQ(rig.recorder.lines.back(), "PhaseDone Cookie||");
-    EXPECT_EQ(rig.list.records[0]->status, "Found");
-    EXPECT_EQ(rig.list.records[1]->status, "Not scanned");
+    EXPECT_EQ(rig.list.Records()[0].status, ThreatStatus::Found);
+    EXPECT_EQ(rig.list.Records()[1].status, ThreatStatus::NotScanned);
 }
 
 // A threat without a name (or a cookie item of blanks) has an empty search
@@ -57,7 +57,7 @@ TEST(CookieWorker, EmptySearchTextsMatchNoCookie) {
     rig.choices.scanCookies = 1;
     ASSERT_TRUE(rig.RunChained(UM_SCAN_COOKIES));
     for (const std::string& line : rig.recorder.lines) EXPECT_EQ(line.find("Finding"), std::string::npos) << line;
-    EXPECT_EQ(rig.list.records[0]->cookies[0]->found, 0);
+    EXPECT_EQ(rig.list.Records()[0].cookies[0].found, 0);
 }
 
 TEST(CookieWorker, SearchTextIsLowerCaseWithoutBlanks) {

@@ -73,12 +73,12 @@ TEST(FileWorker, LooksUpFixedPathsThenSearchesTheSystemDriveForTheRest) {
     EXPECT_LT(IndexOf(lines, "Progress File||" + otherCase), lines.size());
     EXPECT_EQ(IndexOf(lines, "Finding File|T|" + otherCase), lines.size());  // the substring test keeps case
 
-    const auto& record = *rig.list.records[0];
-    EXPECT_EQ(record.status, "Found");
-    EXPECT_EQ(record.files[0]->found, 1);
-    EXPECT_EQ(record.files[1]->found, 0);
-    EXPECT_EQ(record.files[2]->found, 0);  // searched items keep their flag
-    EXPECT_EQ(record.folders[0]->found, 1);
+    const auto& record = rig.list.Records()[0];
+    EXPECT_EQ(record.status, ThreatStatus::Found);
+    EXPECT_EQ(record.files[0].found, 1);
+    EXPECT_EQ(record.files[1].found, 0);
+    EXPECT_EQ(record.files[2].found, 0);  // searched items keep their flag
+    EXPECT_EQ(record.folders[0].found, 1);
     EXPECT_EQ(rig.choices.driveList, drives) << "the scan never rewrites the choices it reads";
 }
 
@@ -102,8 +102,8 @@ TEST(FileWorker, ItemsWithBlankNamesMatchNothing) {
                                     "</FILES></SW>"
                                     "<SW NAME=\"Real\"><FILES><FILE NAME=\"zq-blank-test.bin\" PATH=\"\"/></FILES></SW></NA>",
                                     rig.list));
-    ASSERT_EQ(rig.list.records[0]->files.size(), 4u);
-    ASSERT_EQ(rig.list.records[0]->folders.size(), 2u);
+    ASSERT_EQ(rig.list.Records()[0].files.size(), 4u);
+    ASSERT_EQ(rig.list.Records()[0].folders.size(), 2u);
     ASSERT_TRUE(rig.RunChained(UM_SCAN_FILES));
 
     std::vector<std::string> findings;
@@ -111,10 +111,10 @@ TEST(FileWorker, ItemsWithBlankNamesMatchNothing) {
         if (line.rfind("Finding", 0) == 0) findings.push_back(line);
     }
     EXPECT_EQ(findings, std::vector<std::string>{"Finding File|Real|" + real});
-    const auto& blank = *rig.list.records[0];
-    EXPECT_EQ(blank.status, "Not scanned");  // nothing of it was found
-    for (const auto& item : blank.files) EXPECT_EQ(item->found, 0) << "[" << item->name << "]";
-    for (const auto& item : blank.folders) EXPECT_EQ(item->found, 0) << "[" << item->name << "]";
+    const auto& blank = rig.list.Records()[0];
+    EXPECT_EQ(blank.status, ThreatStatus::NotScanned);  // nothing of it was found
+    for (const auto& item : blank.files) EXPECT_EQ(item.found, 0) << "[" << item.name << "]";
+    for (const auto& item : blank.folders) EXPECT_EQ(item.found, 0) << "[" << item.name << "]";
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void NoRoutine(CScanWorker&) {}
 std::vector<std::string> DirectWalk(const std::string& folder, CThreatList& list) {
     g_direct.clear();
     CScanWorker worker(&NoRoutine);
-    worker.threats = &list;
+    worker.threats = scan_test::Unowned(list);
     worker.report = &RecordDirect;
     worker.stopped = 0;
     WalkTree(ListPattern(folder), worker);
@@ -128,11 +128,11 @@ TEST(StartRequest, AfterAStopWhileTheStoppedThreadIsStuckStillRuns) {
     scan_test::EventRecorder recorder;
     CScanWorker worker(&StuckOnceRoutine);
     CThreatList list;
-    worker.Start({&list, recorder.Target(), {}});
+    worker.Start({scan_test::Unowned(list), recorder.Target(), {}});
     ASSERT_TRUE(PumpUntil([&] { return g_runs.load() == 1; }));
     worker.Stop();
     EXPECT_FALSE(worker.IsRunning());
-    worker.Start({&list, recorder.Target(), {}});  // the stopped thread is still in its call
+    worker.Start({scan_test::Unowned(list), recorder.Target(), {}});  // the stopped thread is still in its call
     EXPECT_TRUE(worker.IsRunning()) << "the request is kept, and the scan shows as running";
     ASSERT_TRUE(PumpUntil([&] { return !recorder.lines.empty() && !worker.IsRunning(); }));
     EXPECT_EQ(g_runs.load(), 2);

@@ -103,8 +103,9 @@ TEST(MemoryWorker, ReportsARunningPestOnceForTheFirstMatchingThreat) {
         EXPECT_EQ(CountOf(lines, "Progress Process||" + self), 1u) << "every readable process is examined";
         EXPECT_EQ(CountOf(lines, "Progress Process||"), 0u) << "a process without a readable path is passed over";
         EXPECT_EQ(lines.back(), "PhaseDone Process||");
-        for (const auto& record : rig.list.records) {
-            EXPECT_EQ(record->status, record->name == c.expected ? "Found" : "Not scanned") << record->name;
+        for (const CThreatRecord& record : rig.list.Records()) {
+            EXPECT_EQ(record.status, record.name == c.expected ? ThreatStatus::Found : ThreatStatus::NotScanned)
+                << record.name;
         }
     }
 }

@@ -159,13 +159,13 @@ TEST(PathMatching, FollowsTheRuleOfTheWalks) {
 // The walk's comparison with the flags it writes, done the plain way: every
 // item before the first match gets 0, the match 1 and its record "Found".
 void PlainCompare(const std::string& path, CThreatList& list) {
-    for (const auto& record : list.records) {
-        for (const auto& item : record->files) {
-            item->found = 0;
-            if (IsBlankName(item->name)) continue;
-            if (PathMatches(path, item->path + "\\" + item->name)) {
-                item->found = 1;
-                record->status = "Found";
+    for (CThreatRecord& record : list.Records()) {
+        for (CFileItem& item : record.files) {
+            item.found = 0;
+            if (IsBlankName(item.name)) continue;
+            if (PathMatches(path, std::string(item.path) + "\\" + std::string(item.name))) {
+                item.found = 1;
+                record.status = ThreatStatus::Found;
                 return;
             }
         }
@@ -173,26 +173,24 @@ void PlainCompare(const std::string& path, CThreatList& list) {
 }
 
 void FillList(CThreatList& list, const std::vector<PlainItem>& items, std::mt19937& random) {
+    CThreatListBuilder builder;
+    builder.SizeFor({.records = items.size() + 1, .files = items.size()});
     std::size_t next = 0;
     for (int r = 0; next < items.size(); ++r) {
-        auto record = std::make_unique<CThreatRecord>();
-        record->name = "T" + std::to_string(r);
+        builder.AddRecord(builder.Keep("T" + std::to_string(r)));
         for (std::size_t n = 1 + random() % 4; n > 0 && next < items.size(); --n, ++next) {
-            auto file = std::make_unique<CFileItem>();
-            file->name = items[next].name;
-            file->path = items[next].path;
-            file->found = static_cast<int32_t>(random() % 2);  // left by an earlier phase
-            record->files.push_back(std::move(file));
+            CFileItem& file = builder.AddFile(builder.Keep(items[next].name), builder.Keep(items[next].path));
+            file.found = static_cast<int32_t>(random() % 2);  // left by an earlier phase
         }
-        list.records.push_back(std::move(record));
     }
+    list = builder.Finish();
 }
 
 std::string Flags(const CThreatList& list) {
     std::string flags;
-    for (const auto& record : list.records) {
-        flags += record->status == "Found" ? "F:" : "-:";
-        for (const auto& item : record->files) flags += static_cast<char>('0' + item->found);
+    for (const CThreatRecord& record : list.Records()) {
+        flags += record.status == ThreatStatus::Found ? "F:" : "-:";
+        for (const CFileItem& item : record.files) flags += static_cast<char>('0' + item.found);
         flags += ' ';
     }
     return flags;

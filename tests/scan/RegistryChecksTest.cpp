@@ -165,19 +165,19 @@ TEST(RegistryWorker, ReportsEveryKeyThenEveryValueAndEndsEachPass) {
     EXPECT_EQ(rig.recorder.lines, expected);
     EXPECT_EQ(rig.recorder.statusTexts, (std::vector<std::string>{"RegKey Scan Completed!", "Scan Completed!"}));
 
-    const auto& alpha = *rig.list.records[0];
-    const auto& beta = *rig.list.records[1];
-    const auto& gamma = *rig.list.records[2];
-    EXPECT_EQ(alpha.status, "Found");       // its last check, the value, was found
-    EXPECT_EQ(beta.status, "Scanning");     // no value items: the value pass only marked it
-    EXPECT_EQ(gamma.status, "Not Found");   // key found, but the last check failed
-    EXPECT_EQ(alpha.regKeys[0]->found, 1);
-    EXPECT_EQ(alpha.regKeys[1]->found, 0);
-    EXPECT_EQ(alpha.regKeys[1]->main, "HKCU");  // not found: not rewritten
-    EXPECT_EQ(beta.regKeys[0]->main, "HKEY_CURRENT_USER");
-    EXPECT_EQ(alpha.regValues[0]->main, "HKCU");  // value checks never rewrite
-    EXPECT_EQ(alpha.regValues[0]->found, 1);
-    EXPECT_EQ(gamma.regValues[0]->found, 0);
+    const auto& alpha = rig.list.Records()[0];
+    const auto& beta = rig.list.Records()[1];
+    const auto& gamma = rig.list.Records()[2];
+    EXPECT_EQ(alpha.status, ThreatStatus::Found);       // its last check, the value, was found
+    EXPECT_EQ(beta.status, ThreatStatus::Scanning);     // no value items: the value pass only marked it
+    EXPECT_EQ(gamma.status, ThreatStatus::NotFound);   // key found, but the last check failed
+    EXPECT_EQ(alpha.regKeys[0].found, 1);
+    EXPECT_EQ(alpha.regKeys[1].found, 0);
+    EXPECT_EQ(alpha.regKeys[1].main, "HKCU");  // not found: not rewritten
+    EXPECT_EQ(beta.regKeys[0].main, "HKEY_CURRENT_USER");
+    EXPECT_EQ(alpha.regValues[0].main, "HKCU");  // value checks never rewrite
+    EXPECT_EQ(alpha.regValues[0].found, 1);
+    EXPECT_EQ(gamma.regValues[0].found, 0);
 }
 
 TEST(RegistryWorker, EmptyListSendsOnlyBothPhaseEnds) {

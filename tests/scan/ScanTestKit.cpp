@@ -110,7 +110,7 @@ ScanRig::~ScanRig() {
     recorder.Discard();
 }
 
-void ScanRig::Own() { thread.SetOwner({recorder.Window(), &list, &choices, &lastFolder, recorder.Target()}); }
+void ScanRig::Own() { thread.SetOwner({recorder.Window(), Unowned(list), &choices, &lastFolder, recorder.Target()}); }
 
 void ScanRig::Post(unsigned message) const { ::PostThreadMessageA(thread.ThreadId(), message, 0, 0); }
 

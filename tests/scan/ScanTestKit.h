@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace scan_test {
 // Loads `xml` (database text, scrambled and written to a scratch file first)
 // into `list`; false when it does not load.
 bool LoadList(const std::string& xml, CThreatList& list);
+
+// A share of `list` that owns nothing, for a test whose list outlives every
+// run that uses it.
+inline std::shared_ptr<CThreatList> Unowned(CThreatList& list) {
+    return std::shared_ptr<CThreatList>(std::shared_ptr<CThreatList>(), &list);
+}
 
 // One event as a line: "Kind Category|threatName|displayValue", with
 // "|regMain|regSub|regName" added for the registry categories.

@@ -31,7 +31,7 @@ void NoRoutine(CScanWorker&) {}
 // A worker to pass to the walks directly: running, reporting into g_events.
 struct DirectWorker : CScanWorker {
     explicit DirectWorker(CThreatList* list) : CScanWorker(&NoRoutine) {
-        threats = list;
+        threats = scan_test::Unowned(*list);
         report = &RecordEvent;
         stopped = 0;
         g_events.clear();
@@ -117,12 +117,12 @@ TEST(TreeWalk, SetsFoundFromTheLastComparisonAndStatusOnlyToFound) {
                                     list));
     DirectWorker worker(&list);
     CheckFileAgainstThreats(scratch / "x\\evil.dll2", worker);
-    EXPECT_EQ(list.records[0]->files[0]->found, 1);
-    EXPECT_EQ(list.records[0]->status, "Found");
-    EXPECT_EQ(list.records[1]->status, "Not scanned");  // never compared: the first match ends the search
+    EXPECT_EQ(list.Records()[0].files[0].found, 1);
+    EXPECT_EQ(list.Records()[0].status, ThreatStatus::Found);
+    EXPECT_EQ(list.Records()[1].status, ThreatStatus::NotScanned);  // never compared: the first match ends the search
     CheckFileAgainstThreats(scratch / "x\\evil.dll", worker);
-    EXPECT_EQ(list.records[0]->files[0]->found, 0);
-    EXPECT_EQ(list.records[0]->status, "Found");
+    EXPECT_EQ(list.Records()[0].files[0].found, 0);
+    EXPECT_EQ(list.Records()[0].status, ThreatStatus::Found);
 }
 
 TEST(SystemDriveSearch, ReportsTheFirstPendingSearchAndNeverOneWithABlankName) {

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "database/ThreatList.h"
 
 namespace tools {
 
-inline std::string Escape(const std::string& field) {
+inline std::string Escape(std::string_view field) {
     std::string out;
     out.reserve(field.size());
     for (const char c : field) {
@@ -29,9 +30,10 @@ inline std::string Escape(const std::string& field) {
 
 // Writes `tag`, the escaped fields and, when given, `state` as one
 // tab-separated line.
-inline void PrintLine(const char* tag, std::initializer_list<std::string> fields, const std::string* state = nullptr) {
+inline void PrintLine(const char* tag, std::initializer_list<std::string_view> fields,
+                      const std::string* state = nullptr) {
     std::string line = tag;
-    for (const std::string& field : fields) {
+    for (const std::string_view field : fields) {
         line.push_back('\t');
         line += Escape(field);
     }
@@ -51,16 +53,18 @@ inline void DumpList(const CThreatList& list, bool scanState) {
         found = std::to_string(value);
         return scanState ? &found : nullptr;
     };
-    for (const auto& record : list.records) {
-        PrintLine("SW", {record->name}, scanState ? &record->status : nullptr);
-        for (const auto& item : record->folders) PrintLine("DIR", {item->name, item->path}, flag(item->found));
-        for (const auto& item : record->files) PrintLine("FILE", {item->name, item->path}, flag(item->found));
-        for (const auto& item : record->cookies) PrintLine("COOKIE", {item->name}, flag(item->found));
-        for (const auto& item : record->regKeys) {
-            PrintLine("REGKEY", {item->main, item->sub, item->value}, flag(item->found));
+    std::string status;
+    for (const CThreatRecord& record : list.Records()) {
+        status = StatusText(record.status);
+        PrintLine("SW", {record.name}, scanState ? &status : nullptr);
+        for (const CFolderItem& item : record.folders) PrintLine("DIR", {item.name, item.path}, flag(item.found));
+        for (const CFileItem& item : record.files) PrintLine("FILE", {item.name, item.path}, flag(item.found));
+        for (const CCookieItem& item : record.cookies) PrintLine("COOKIE", {item.name}, flag(item.found));
+        for (const CRegKeyItem& item : record.regKeys) {
+            PrintLine("REGKEY", {item.main, item.sub, item.value}, flag(item.found));
         }
-        for (const auto& item : record->regValues) {
-            PrintLine("REGVALUE", {item->main, item->sub, item->value}, flag(item->found));
+        for (const CRegValueItem& item : record.regValues) {
+            PrintLine("REGVALUE", {item.main, item.sub, item.value}, flag(item.found));
         }
     }
 }

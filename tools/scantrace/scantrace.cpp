@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
     }
     choices.scanDrives = DriveRoots(choices.driveList).empty() ? 0 : 1;
 
-    CThreatList list;
+    auto shared = std::make_shared<CThreatList>();
+    CThreatList& list = *shared;
     LoadOutcome outcome;
     const int count = LoadThreatDatabase(argv[1], list, &outcome);
     if (count < 0) {
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
         return 4;
     }
     g_trace = &trace;
-    scanThread.SetOwner({window, &list, &choices, &lastFolder, trace.receiver.Target()});
+    scanThread.SetOwner({window, shared, &choices, &lastFolder, trace.receiver.Target()});
     scanThread.BeginScan(first);
 
     MSG msg;
