@@ -13,6 +13,15 @@ namespace platform {
 // beyond creation. Null when the window can't be created.
 HWND CreateMessageWindow(const char* className, WNDPROC procedure, void* context = nullptr);
 
+// Posts `message` to `window` and, when the post fails while the window
+// exists (its queue is full), posts it again until it is taken or the window
+// is gone, so that a message nothing else would bring again is never lost.
+// From another thread than the window's, the retries follow short waits; on
+// the window's own thread, which alone can empty the queue, they come from a
+// timer of the window while the thread goes on with its messages, and the
+// call returns at once. False only when the window is gone.
+bool PostPersistently(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The context given to CreateMessageWindow, typed.
 template <class T>
 T* MessageWindowContext(HWND window) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/MessageWindow.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "resource.h"
@@ -300,7 +301,8 @@ void CResultsPage::EndPhase(const CScanEvent& event) {
     ResumeListPainting();
     const PhaseStep step = FollowPhaseEnd(event.category, choices_, scanThread_);
     SetLine(IDC_PROGRESS_LINE, step.statusText);
-    if (step.nextMessage == UM_SCAN_FINISHED) ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
+    // The end of the scan reaches the owner even through a full queue.
+    if (step.nextMessage == UM_SCAN_FINISHED) platform::PostPersistently(owner_, UM_SCAN_FINISHED, 0, 0);
     ShowCount();
 }
 

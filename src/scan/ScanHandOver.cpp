@@ -17,13 +17,20 @@ bool CScanHandOver::Open(HWND window, std::size_t capacity) {
     return room_ && taken_;
 }
 
+bool CScanHandOver::PostWakeLocked() {
+    if (!::PostMessageA(window_, UM_SCAN_EVENT, 0, 0)) return false;
+    wakePending_ = true;
+    lastWake_ = ::GetTickCount();
+    return true;
+}
+
 CScanHandOver::PutResult CScanHandOver::TryPut(const CScanEvent& event, uint64_t& sequence) {
     std::lock_guard<std::mutex> lock(lock_);
     if (closed_ || window_ == nullptr) return PutResult::Closed;
     if (queue_.size() >= capacity_) {
         if (!roomClosed_) ::ResetEvent(room_.Get());
         roomClosed_ = true;
-        if (!wakePending_ && ::PostMessageA(window_, UM_SCAN_EVENT, 0, 0)) wakePending_ = true;
+        if (!wakePending_ && !PostWakeLocked() && !::IsWindow(window_)) return PutResult::Closed;
         return PutResult::Full;
     }
     queue_.push_back(event);
@@ -31,16 +38,21 @@ CScanHandOver::PutResult CScanHandOver::TryPut(const CScanEvent& event, uint64_t
     // company a little, anything else is handed over at once.
     const DWORD now = ::GetTickCount();
     const bool urgent = event.kind != EventProgress || queue_.size() >= kWakeBatch || now - lastWake_ >= kWakeDelayMs;
-    if (!wakePending_ && urgent) {
-        if (!::PostMessageA(window_, UM_SCAN_EVENT, 0, 0)) {
-            queue_.pop_back();  // the window is gone: nobody will take it
-            return PutResult::Closed;
-        }
-        wakePending_ = true;
-        lastWake_ = now;
+    if (!wakePending_ && urgent && !PostWakeLocked() && !::IsWindow(window_)) {
+        queue_.pop_back();  // the window is gone: nobody will take it
+        return PutResult::Closed;
     }
+    // A failed post of a window that still exists (its queue is full) is
+    // tried again by the next put or by Wake: the event waits in the queue.
     sequence = ++appended_;
     return PutResult::Queued;
+}
+
+bool CScanHandOver::Wake() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (closed_ || window_ == nullptr) return false;
+    if (wakePending_ || queue_.empty()) return true;
+    return PostWakeLocked() || ::IsWindow(window_);
 }
 
 bool CScanHandOver::Taken(uint64_t sequence) const {

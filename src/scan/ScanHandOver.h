@@ -31,6 +31,8 @@ public:
     // long has passed since the last wake-up; any other event wakes it at once.
     static constexpr std::size_t kWakeBatch = 128;
     static constexpr DWORD kWakeDelayMs = 10;
+    // How long a worker waits for room before it tries to wake the receiver again.
+    static constexpr DWORD kRetryMs = 50;
 
     CScanHandOver() = default;
     // Closes the queue (see Close).
@@ -52,9 +54,14 @@ public:
     enum class PutResult { Queued, Full, Closed };
     // Appends a copy of `event` and, when no wake-up is pending, posts one to
     // the window. Full (the room event reset) when the queue holds its
-    // capacity; Closed when the receiver is gone or the post failed. On
-    // Queued, `sequence` is the event's number (counting from 1).
+    // capacity; Closed when the receiver or its window is gone. On Queued,
+    // `sequence` is the event's number (counting from 1). A wake-up whose
+    // post fails while the window exists (its queue is full) is posted again
+    // by the next TryPut or Wake.
     PutResult TryPut(const CScanEvent& event, uint64_t& sequence);
+    // Posts the wake-up again when events wait and none is pending (an
+    // earlier post failed); false when the receiver or its window is gone.
+    bool Wake();
     // True once the receiver has taken every event up to number `sequence`.
     bool Taken(uint64_t sequence) const;
     // Resets the taken event and asks the next take to signal it; call before
@@ -73,6 +80,9 @@ public:
     void Close();
 
 private:
+    // With lock_ held: posts a wake-up; false when the post failed.
+    bool PostWakeLocked();
+
     mutable std::mutex lock_;
     HWND window_ = nullptr;
     std::size_t capacity_ = kDefaultCapacity;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/MessageWindow.h"
 #include "platform/Text.h"
 #include "scan/CookieScan.h"
 #include "scan/FileScan.h"
@@ -82,11 +83,30 @@ bool CScanThread::IsScanning() const {
 }
 
 bool CScanThread::PostRequest(unsigned message, LPARAM kind) {
-    std::lock_guard<std::mutex> lock(requestLock_);
-    ++requestsInFlight_;
-    if (::PostThreadMessageA(ThreadId(), message, stops_, kind)) return true;
-    --requestsInFlight_;
-    return false;
+    WPARAM stamp = 0;
+    {
+        std::lock_guard<std::mutex> lock(requestLock_);
+        ++requestsInFlight_;
+        stamp = stops_;
+    }
+    // A request that can't be posted (the thread's queue is full) is posted
+    // again until it is taken, the scan is stopped or the thread has ended:
+    // a lost request would be a phase that never starts and a scan that
+    // never ends. The retries run without the lock, which the thread takes
+    // to handle the requests that fill its queue. A request posted after a
+    // stop carries the stop count from before it and is dropped.
+    for (;;) {
+        if (::PostThreadMessageA(ThreadId(), message, stamp, kind)) return true;
+        {
+            std::lock_guard<std::mutex> lock(requestLock_);
+            if (stamp != stops_) return false;  // stopped meanwhile: nothing is counted any more
+            if (!IsAlive()) {
+                --requestsInFlight_;
+                return false;
+            }
+        }
+        ::Sleep(kRequestRetryMs);
+    }
 }
 
 bool CScanThread::BeginScan(unsigned message) { return PostRequest(message, kFirstRequest); }
@@ -105,7 +125,9 @@ void CScanThread::StopScan() {
         }
     }
     ScanOwner owner;
-    if (CurrentOwner(owner) && owner.window != nullptr) ::PostMessageA(owner.window, UM_SCAN_FINISHED, 0, 0);
+    if (CurrentOwner(owner) && owner.window != nullptr) {
+        platform::PostPersistently(owner.window, UM_SCAN_FINISHED, 0, 0);
+    }
 }
 
 namespace {

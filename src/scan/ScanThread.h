@@ -30,6 +30,8 @@ class CScanThread : public CMessageThread {
 public:
     // How long ShutdownWorkers waits, in all, for the workers to end.
     static constexpr DWORD kShutdownWaitMs = 10000;
+    // How often a start request that could not be posted is tried again.
+    static constexpr DWORD kRequestRetryMs = 10;
 
     CScanThread();
     // Ends the thread and every worker (see ShutdownWorkers). A worker that
@@ -52,6 +54,8 @@ public:
     bool BeginScan(unsigned message);
     // Posts the request for the next phase of the running scan; a stop before
     // the scan thread gets to it cancels it. The scan counts as running meanwhile.
+    // A request that can't be posted is posted again until it is taken (see
+    // PostRequest); false when the scan was stopped or the thread has ended first.
     bool RequestPhase(unsigned message);
 
     // Stops every worker whose thread still runs, without waiting for it,

@@ -33,9 +33,11 @@ bool PostScanEvent(const ScanEventTarget& context, const CScanEvent& event, CSca
                     break;
             }
         }
-        // Full: wait until the receiver has taken the queue, or the stop.
+        // Full: wait until the receiver has taken the queue, or the stop; now
+        // and then the put is tried again, which posts a wake-up that failed.
         HANDLE waits[] = {worker.StopEvent(), handOver->RoomEvent()};
-        if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return false;
+        const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, CScanHandOver::kRetryMs);
+        if (woke != WAIT_OBJECT_0 + 1 && woke != WAIT_TIMEOUT) return false;
     }
 }
 
@@ -172,8 +174,11 @@ bool CScanWorker::ReportLast(const CScanEvent& event) {
         finalHandOver_ = handOver;
         if (!keptStart_) finalSequence_ = lastSequence_;
     }
-    // The run lasts until the receiver has taken this event.
+    // The run lasts until the receiver has taken this event. Its wake-up is
+    // posted again while the post fails and the window is there: the end
+    // of a phase is never lost.
     while (!handOver->Taken(lastSequence_) && !StopRequested()) {
+        if (!handOver->Wake()) break;
         handOver->AwaitTake();
         if (handOver->Taken(lastSequence_)) break;
         HANDLE waits[] = {stopEvent_.Get(), handOver->TakenEvent()};

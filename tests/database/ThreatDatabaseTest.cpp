@@ -196,3 +196,48 @@ TEST(ThreatDatabaseLoading, UndefinedProgramFilesStaysLiteral) {
     ASSERT_EQ(list.Records()[0].files.size(), 1u);
     EXPECT_EQ(list.Records()[0].files[0].path, "%ProgramFiles%\\v\\w.exe");
 }
+
+TEST(ThreatDatabaseLoading, FileLargerThanTheLimitIsRefusedUnreadAndTheLimitItselfIsRead) {
+    // Sparse files: their size is all that counts here.
+    ScratchFolder folder;
+    const auto fileOf = [&](const char* name, uint64_t bytes) {
+        const std::string path = folder / name;
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        LARGE_INTEGER size;
+        size.QuadPart = static_cast<LONGLONG>(bytes);
+        ::SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+        ::SetEndOfFile(file);
+        ::CloseHandle(file);
+        return path;
+    };
+    CThreatList list;
+    Prefill(list);
+    LoadOutcome outcome;
+    EXPECT_EQ(LoadThreatDatabase(fileOf("over.db", kLargestDatabaseBytes + 1), list, &outcome), -1);
+    EXPECT_TRUE(outcome.tooLarge);
+    EXPECT_FALSE(outcome.stamped);
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.Records()[0].name, "previous");
+
+    // Zero bytes unscramble to the key, a document without any element.
+    EXPECT_EQ(LoadThreatDatabase(fileOf("limit.db", kLargestDatabaseBytes), list, &outcome), 0);
+    EXPECT_FALSE(outcome.tooLarge);
+    EXPECT_EQ(outcome.parseError, "Element tag not found");
+}
+
+TEST(ThreatDatabaseLoading, OutcomeStampsTheFileAsItWasRead) {
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("s.db", Scrambled("<NA><SW NAME=\"x\"/></NA>"));
+    CThreatList list;
+    LoadOutcome outcome;
+    ASSERT_EQ(LoadThreatDatabase(path, list, &outcome), 0);
+    ASSERT_TRUE(outcome.stamped);
+    platform::FileStamp now;
+    ASSERT_TRUE(platform::ReadFileStamp(path, now));
+    EXPECT_EQ(outcome.stamp, now);
+    EXPECT_EQ(outcome.stamp.size, 23u);
+
+    folder.WriteFile("s.db", Scrambled("<NA><SW NAME=\"xy\"/></NA>"));
+    ASSERT_TRUE(platform::ReadFileStamp(path, now));
+    EXPECT_NE(outcome.stamp, now);
+}

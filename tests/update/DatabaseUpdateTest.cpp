@@ -268,6 +268,21 @@ TEST_F(UpdateAgainstServer, DownloadThatIsNoDatabaseChangesNothing) {
     }
 }
 
+TEST_F(UpdateAgainstServer, DownloadLargerThanADatabaseIsRefusedBeforeItIsRead) {
+    // A good database followed by blanks: what refuses it is its size alone.
+    const std::string target = program.WriteFile("new-pests.db", kOldDatabase);
+    std::string huge = kFreshDatabase;
+    huge.resize(static_cast<std::size_t>(kLargestDatabaseBytes) + 1, static_cast<char>(' ' ^ kDatabaseKey));
+    server.Publish("/db/new-pests.db", huge);
+    huge.clear();
+    PublishPage(server.Address() + "/db/new-pests.db");
+
+    EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
+    EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateTooLargeText}));
+    EXPECT_EQ(ReadFileBytes(target), kOldDatabase);
+    EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
+}
+
 TEST_F(UpdateAgainstServer, AddressWithoutPlainFileNameFailsTheDownload) {
     // The traversal address would place the file in the program folder's parent.
     char parent[MAX_PATH];
