@@ -165,9 +165,11 @@ class ProgramWithAnUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(site.Running()) << "the HTTP server helper did not start";
-        if (!testing_support::ProgramTrustsDevelopmentKey(ProgramPath())) {
-            GTEST_SKIP() << "this build's program carries release keys only; the site signs with the development key";
-        }
+#ifdef VORLUND_PROGRAM_HAS_RELEASE_KEYS
+        GTEST_SKIP() << "this build's program trusts release keys only; the site signs with the development key";
+#endif
+        ASSERT_TRUE(testing_support::ProgramTrustsDevelopmentKey(ProgramPath()))
+            << "vorlund.exe does not carry the development key";
         settings.Set("db", scratch.WriteFile("a.db", OneFilePest(scratch, "a", false)));
         program = std::make_unique<RunningProgram>();
         ASSERT_NE(program->Main(), nullptr);

@@ -18,7 +18,7 @@ std::string DevelopmentKeyPath(DevelopmentKey key, bool privateHalf);
 std::string DevelopmentSignature(const std::string& bytes, DevelopmentKey key = DevelopmentKey::Current);
 
 // True when the program at `programPath` carries the current development
-// key among its vendor keys (a build without release keys).
+// key among its vendor keys (as a build without release keys does).
 bool ProgramTrustsDevelopmentKey(const std::string& programPath);
 
 }  // namespace testing_support
