@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "database/ThreatDatabase.h"
+#include "framework/Product.h"
 #include "platform/Registry.h"
 #include "resource.h"
-#include "settings/Product.h"
 #include "settings/SettingsStore.h"
 
 namespace e2e {
