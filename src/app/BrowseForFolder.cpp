@@ -1,7 +1,7 @@
 #include "app/BrowseForFolder.h"
 
+#include "framework/Product.h"
 #include "framework/Prompt.h"
-#include "settings/Product.h"
 
 std::string BrowseForFolder(const std::string& title, const std::string& initial, HWND owner) {
     std::string chosen;

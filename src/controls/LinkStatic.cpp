@@ -2,10 +2,10 @@
 
 #include <shellapi.h>
 
+#include "framework/Product.h"
 #include "framework/Prompt.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
-#include "settings/Product.h"
 
 const framework::MessageEntry<CLinkStatic> CLinkStatic::kMessages[] = {
     {framework::Reflected(WM_COMMAND), 0, STN_CLICKED, &CLinkStatic::OnClicked},

@@ -13,7 +13,7 @@ inline constexpr unsigned UM_SCAN_FILES = 0x0407;     // WM_USER + 7
 inline constexpr unsigned UM_SCAN_REGISTRY = 0x0408;  // WM_USER + 8
 inline constexpr unsigned UM_SCAN_DRIVES = 0x0409;    // WM_USER + 9
 inline constexpr unsigned UM_SCAN_FOLDER = 0x040B;    // WM_USER + 11
-// WM_USER + 13 is the main window's UM_SETTINGS_CLOSED.
+// WM_USER + 13 is the settings page's UM_SETTINGS_CLOSED.
 inline constexpr unsigned UM_SCAN_MEMORY = 0x040E;    // WM_USER + 14
 
 // To the main window: the scan is over (last phase done, or stopped).

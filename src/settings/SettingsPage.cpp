@@ -5,10 +5,9 @@
 #include <iterator>
 #include <vector>
 
-#include "app/AppMessages.h"
+#include "framework/Product.h"
 #include "framework/Prompt.h"
 #include "resource.h"
-#include "settings/Product.h"
 #include "settings/SettingsStore.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // threat database path, with a browse button. It edits copies of the
 // settings; only "Apply Settings" writes them into the store and the
 // registry. Every way of leaving the page (Apply, Cancel, Back, IDCANCEL) posts
-// UM_SETTINGS_CLOSED (app/AppMessages.h) to the owner, which hides the page
+// UM_SETTINGS_CLOSED (below) to the owner, which hides the page
 // and calls ReloadFromStore, so unapplied edits are dropped.
 //
 // The main window creates it once, in its dialog initialisation, as a hidden
@@ -23,6 +23,12 @@
 #include "controls/SkinDialog.h"
 
 class CSettingsStore;
+
+// Posted by the page to its owner when the page was left by Apply, Cancel,
+// Back or the cancel command; the owner hides it. wParam and lParam are 0.
+// WM_USER + 13, fixed: the scan's messages (scan/ScanMessages.h) keep clear
+// of it.
+inline constexpr unsigned UM_SETTINGS_CLOSED = 0x040D;
 
 class CSettingsPage : public CSkinDialog {
 public:

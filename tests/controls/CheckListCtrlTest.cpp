@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "controls/CheckListCtrl.h"
-#include "support/TestWindows.h"
 #include "framework/Dialog.h"
 #include "resource.h"
 #include "support/Pump.h"
+#include "support/TestWindows.h"
 
 using testing_support::Canvas;
 using testing_support::HostWindow;

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "controls/ColorEdit.h"
-#include "support/TestWindows.h"
 #include "framework/Dialog.h"
 #include "resource.h"
 #include "support/Pump.h"
+#include "support/TestWindows.h"
 
 using testing_support::Canvas;
 using testing_support::HostWindow;

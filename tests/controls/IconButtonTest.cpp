@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TestWindows.h"
 #include "controls/IconButton.h"
 #include "controls/SkinDialog.h"
 #include "resource.h"
 #include "support/Pump.h"
+#include "support/TestWindows.h"
 
 using testing_support::Canvas;
 using testing_support::HostWindow;

@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "support/TestWindows.h"
 #include "controls/LinkStatic.h"
 #include "framework/Dialog.h"
 #include "resource.h"
 #include "support/HtmAssociation.h"
 #include "support/Pump.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestWindows.h"
 
 using testing_support::HostWindow;
 using testing_support::HtmAssociation;

@@ -12,8 +12,8 @@
 
 #include "database/ThreatDatabase.h"
 #include "e2e/ProgramDriver.h"
+#include "framework/Product.h"
 #include "resource.h"
-#include "settings/Product.h"
 #include "support/PlantedProcess.h"
 #include "support/Scratch.h"
 

@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "support/TestWindows.h"
 #include "framework/Control.h"
 #include "framework/Dialog.h"
 #include "framework/Prompt.h"
 #include "resource.h"
 #include "support/Pump.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestWindows.h"
 
 using testing_support::HostWindow;
 

@@ -11,17 +11,16 @@
 
 #include <string>
 
-#include "app/AppMessages.h"
 #include "controls/ColorEdit.h"
 #include "controls/IconButton.h"
+#include "framework/Product.h"
 #include "platform/Registry.h"
 #include "resource.h"
-#include "settings/Product.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
 #include "support/Pump.h"
-#include "support/ScriptedPrompt.h"
 #include "support/Scratch.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestWindows.h"
 
 using testing_support::HostWindow;

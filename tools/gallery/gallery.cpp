@@ -24,12 +24,12 @@
 #include "controls/IconButton.h"
 #include "controls/SkinDialog.h"
 #include "framework/Dialog.h"
+#include "framework/Product.h"
 #include "platform/Gdi.h"
 #include "resource.h"
 #include "results/ResultsPage.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
-#include "settings/Product.h"
 
 namespace {
 

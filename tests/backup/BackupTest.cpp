@@ -7,13 +7,13 @@
 #include <map>
 #include <set>
 
-#include "results/Backup.h"
+#include "backup/Backup.h"
+#include "backup/ZipArchiveWriter.h"
+#include "platform/FolderTools.h"
 #include "platform/Registry.h"
 #include "platform/UniqueHandle.h"
-#include "results/FolderTools.h"
-#include "results/ProcessTools.h"
-#include "results/ZipArchiveWriter.h"
-#include "results/ResultsTestHost.h"
+#include "removal/ProcessTools.h"
+#include "support/ResultsTestHost.h"
 #include "support/Scratch.h"
 
 using testing_support::ScratchFolder;
@@ -270,9 +270,9 @@ TEST(BackupFolders, ProtectedPlacesAndTheWorkFolderAreRefused) {
 }
 
 TEST(BackupFolders, LinksAreNeitherEnteredNorCopied) {
-    const std::string fixtures = platform::GetModuleFolder(false) + "\\results-fixtures";
+    const std::string fixtures = platform::GetModuleFolder(false) + "\\backup-fixtures";
     if (!PathExists(fixtures + "\\backup\\found")) {
-        GTEST_SKIP() << "the fixture trees are made by tests/results/fixture.sh (run by ctest)";
+        GTEST_SKIP() << "the fixture trees are made by tests/backup/fixture.sh (run by ctest)";
     }
     ScratchFolder scratch;
     TestResultsHost host;

@@ -1,4 +1,4 @@
-#include "results/ProcessTools.h"
+#include "removal/ProcessTools.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,11 +1,11 @@
-#include "results/ActionLog.h"
+#include "removal/ActionLog.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
+#include "platform/FolderTools.h"
 #include "platform/Text.h"
-#include "results/FolderTools.h"
 #include "settings/SettingsStore.h"
 
 std::string TimestampName(const std::string& extension) {

@@ -1,12 +1,12 @@
-#include "results/ZipArchiveWriter.h"
+#include "backup/ZipArchiveWriter.h"
 
 #include <windows.h>
 
 #include <zip.h>
 
+#include "platform/FolderTools.h"
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
-#include "results/FolderTools.h"
 
 namespace {
 constexpr DWORD kBlockSize = 2048;

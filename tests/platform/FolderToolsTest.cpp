@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/FolderTools.h"
 #include "platform/Registry.h"
-#include "results/FolderTools.h"
 #include "support/Scratch.h"
 
 using testing_support::ScratchFolder;
@@ -58,8 +58,8 @@ TEST(FolderCreationAndCopy, CreatesEveryLevelAndCopiesTrees) {
 
 namespace {
 
-// The fixture folder that tests/results/fixture.sh makes beside the tests.
-std::string Fixtures() { return platform::GetModuleFolder(false) + "\\results-fixtures"; }
+// The fixture folder that tests/platform/fixture.sh makes beside the tests.
+std::string Fixtures() { return platform::GetModuleFolder(false) + "\\platform-fixtures"; }
 
 }  // namespace
 

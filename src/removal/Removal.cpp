@@ -1,14 +1,15 @@
-#include "results/Removal.h"
+#include "removal/Removal.h"
 
 #include <windows.h>
 
+#include "framework/ProgramString.h"
+#include "platform/FolderTools.h"
 #include "platform/Text.h"
+#include "removal/ActionLog.h"
+#include "removal/ProcessTools.h"
+#include "removal/ProtectedPaths.h"
+#include "removal/RegistryRemoval.h"
 #include "resource.h"
-#include "results/ActionLog.h"
-#include "results/FolderTools.h"
-#include "results/ProcessTools.h"
-#include "results/ProtectedPaths.h"
-#include "results/RegistryRemoval.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -78,12 +79,6 @@ bool RemoveCookie(const std::string& path, const CSettingsStore& settings) {
 bool RemoveProcess(const std::string& imagePath) { return EndProcessesByPath(imagePath); }
 
 }  // namespace
-
-std::string LoadProgramString(unsigned id) {
-    char buffer[1024];
-    const int length = ::LoadStringA(::GetModuleHandleA(nullptr), id, buffer, sizeof(buffer));
-    return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
 
 void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
     if (!host.InResultsMode()) return;

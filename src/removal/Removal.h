@@ -17,6 +17,3 @@ class CSettingsStore;
 // already "Deleted" by an earlier run are skipped. Does nothing outside
 // results mode.
 void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings);
-
-// The text of string-table entry `id` of the program.
-std::string LoadProgramString(unsigned id);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "results/ProtectedPaths.h"
-#include "results/RegistryRemoval.h"
+#include "removal/ProtectedPaths.h"
+#include "removal/RegistryRemoval.h"
 #include "support/Scratch.h"
 
 TEST(RegistryPaths, SplitIntoRootKeyPathAndLastComponent) {

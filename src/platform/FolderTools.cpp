@@ -1,4 +1,4 @@
-#include "results/FolderTools.h"
+#include "platform/FolderTools.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "results/RegistryRemoval.h"
+#include "removal/RegistryRemoval.h"
 
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"

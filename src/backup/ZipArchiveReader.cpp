@@ -1,4 +1,4 @@
-#include "results/ZipArchiveReader.h"
+#include "backup/ZipArchiveReader.h"
 
 #include <windows.h>
 

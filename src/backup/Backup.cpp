@@ -1,17 +1,18 @@
-#include "results/Backup.h"
+#include "backup/Backup.h"
 
 #include <windows.h>
 
+#include "backup/BackupContents.h"
+#include "backup/ZipArchiveWriter.h"
+#include "framework/ProgramString.h"
+#include "platform/FolderTools.h"
 #include "platform/Text.h"
+#include "removal/ActionLog.h"
+#include "removal/ProcessTools.h"
+#include "removal/ProtectedPaths.h"
+#include "removal/RegistryRemoval.h"
+#include "removal/Removal.h"
 #include "resource.h"
-#include "results/ActionLog.h"
-#include "results/BackupContents.h"
-#include "results/FolderTools.h"
-#include "results/ProcessTools.h"
-#include "results/ProtectedPaths.h"
-#include "results/RegistryRemoval.h"
-#include "results/Removal.h"
-#include "results/ZipArchiveWriter.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "backup/Backup.h"
+#include "backup/BackupContents.h"
+#include "backup/Restore.h"
 #include "framework/Prompt.h"
-#include "results/Backup.h"
-#include "results/BackupContents.h"
-#include "results/FolderTools.h"
-#include "results/Removal.h"
-#include "results/Restore.h"
-#include "results/ResultsTestHost.h"
-#include "results/ResultsTestSettings.h"
+#include "platform/FolderTools.h"
+#include "removal/Removal.h"
+#include "support/ResultsTestHost.h"
+#include "support/ResultsTestSettings.h"
 #include "support/Scratch.h"
 #include "support/ScratchCookies.h"
 #include "support/ScriptedPrompt.h"

@@ -6,17 +6,17 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/FolderTools.h"
 #include "platform/Processes.h"
 #include "platform/Registry.h"
-#include "results/ActionLog.h"
-#include "results/FolderTools.h"
-#include "results/ProcessTools.h"
-#include "results/Removal.h"
+#include "removal/ActionLog.h"
+#include "removal/ProcessTools.h"
+#include "removal/Removal.h"
 #include "scan/RegistryScan.h"
-#include "results/ResultsTestHost.h"
-#include "results/ResultsTestSettings.h"
 #include "settings/SettingsStore.h"
 #include "support/PlantedProcess.h"
+#include "support/ResultsTestHost.h"
+#include "support/ResultsTestSettings.h"
 #include "support/Scratch.h"
 
 using testing_support::PlantedProcess;

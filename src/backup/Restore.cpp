@@ -1,15 +1,15 @@
-#include "results/Restore.h"
+#include "backup/Restore.h"
 
+#include "backup/Backup.h"
+#include "backup/BackupContents.h"
+#include "backup/ZipArchiveReader.h"
+#include "framework/Product.h"
 #include "framework/Prompt.h"
+#include "platform/FolderTools.h"
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
-#include "results/ActionLog.h"
-#include "results/Backup.h"
-#include "results/BackupContents.h"
-#include "results/FolderTools.h"
-#include "results/ProcessTools.h"
-#include "results/ZipArchiveReader.h"
-#include "settings/Product.h"
+#include "removal/ActionLog.h"
+#include "removal/ProcessTools.h"
 #include "settings/SettingsStore.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "results/ProtectedPaths.h"
+#include "removal/ProtectedPaths.h"
 
 #include <windows.h>
 #include <shlobj.h>

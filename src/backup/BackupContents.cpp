@@ -1,9 +1,9 @@
-#include "results/BackupContents.h"
+#include "backup/BackupContents.h"
 
 #include <windows.h>
 
+#include "backup/ZipArchiveReader.h"
 #include "platform/Text.h"
-#include "results/ZipArchiveReader.h"
 
 namespace {
 

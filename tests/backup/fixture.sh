@@ -1,0 +1,21 @@
+#!/bin/sh
+# Found folders with links for the backup tests, which Windows code can't
+# make under Wine: Unix symbolic links to folders, which Wine shows as folder
+# reparse points. Made fresh in BUILD/backup-fixtures, which the test prefix
+# reaches as B:\backup-fixtures.
+#   backup/found/   a found folder: real.txt and a link to ../../precious
+#   backup/loop/    a found folder whose links a/back -> .. and a/self -> .
+#                   lead back up
+#   precious/       what the link points at; must stay whole and out of the
+#                   archive
+set -eu
+root="$1/backup-fixtures"
+rm -rf "$root"
+mkdir -p "$root/precious/inner" "$root/backup/found" "$root/backup/loop/a"
+echo keep > "$root/precious/keep.txt"
+echo keep > "$root/precious/inner/deep.txt"
+echo real > "$root/backup/found/real.txt"
+ln -s ../../precious "$root/backup/found/link"
+echo x > "$root/backup/loop/a/file.txt"
+ln -s .. "$root/backup/loop/a/back"
+ln -s . "$root/backup/loop/a/self"
