@@ -99,6 +99,15 @@ struct PageRig {
         PumpPending();
         return ::WaitForSingleObject(page->EventTarget().flowEvent, 0) == WAIT_OBJECT_0;
     }
+    // Handles the first event message queued for the page and nothing after
+    // it (what a worker started by it reports comes later); true when the
+    // page let the next event come.
+    bool HandledAlone() {
+        MSG msg;
+        if (!::PeekMessageA(&msg, page->Handle(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_REMOVE)) return false;
+        ::DispatchMessageA(&msg);
+        return ::WaitForSingleObject(page->EventTarget().flowEvent, 0) == WAIT_OBJECT_0;
+    }
 
     // Every row as "name|category|value|status|checked|status colour".
     std::vector<std::string> Rows() const {
@@ -327,9 +336,10 @@ TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
     EXPECT_FALSE(rig.thread.IsScanning());
     EXPECT_EQ(rig.owner.count, 0);
 
-    // The end of the memory phase starts the file phase.
+    // The end of the memory phase starts the file phase (whose own events,
+    // with an empty list, follow at once).
     rig.Post(EventPhaseDone, CatProcess);
-    ASSERT_TRUE(rig.Handled());
+    ASSERT_TRUE(rig.HandledAlone());
     EXPECT_EQ(rig.page->LineText(IDC_PROGRESS_LINE), "Process Scan Completed!");
     EXPECT_TRUE(PumpUntil([&] { return rig.thread.FileWorker().IsRunning(); }, 5000));
     EXPECT_EQ(rig.owner.count, 0);
