@@ -271,25 +271,53 @@ public:
 private:
     static constexpr int kMost = 3;
 
-    // The named attributes of element `element` into values_.
+    // The named attributes of element `element`, decoded, into values_.
     template <std::size_t N>
     void Read(int element, const std::string_view (&names)[N]) {
         static_assert(N <= kMost && N <= CXmlReader::kMostAttributes);
-        reader_.GetAttributeViews(element, names, values_, decoded_, static_cast<int>(N), written_);
+        reader_.GetAttributeSpans(element, names, written_, static_cast<int>(N));
         const ElementRange& range = reader_.elements()[static_cast<std::size_t>(element)];
         tagBegin_ = range.openBegin;
         tagEnd_ = range.openEnd;
+        const char* const text = document_.data();
+        for (std::size_t k = 0; k < N; ++k) {
+            const CXmlReader::Span& span = written_[k];
+            lineFeed_[k] = dir_[k] = false;
+            if (span.first < 0) {
+                values_[k] = std::string_view();
+                continue;
+            }
+            // One look at the bytes tells whether an entity, a line end or a
+            // placeholder may need a change; with single-byte characters a
+            // value without "&" decodes to itself.
+            bool amp = false;
+            bool lineFeed = false;
+            bool dir = false;
+            for (int32_t at = span.first; at <= span.last; ++at) {
+                const char c = text[at];
+                amp |= c == '&';
+                lineFeed |= c == '\n';
+                dir |= c == 'D';
+            }
+            if (amp || !reader_.SingleByte()) {
+                values_[k] = reader_.DecodeView(span.first, span.last, decoded_[k]);
+            } else {
+                values_[k] = std::string_view(text + span.first, static_cast<std::size_t>(span.last - span.first + 1));
+            }
+            lineFeed_[k] = lineFeed || !reader_.SingleByte();
+            dir_[k] = dir || !reader_.SingleByte();
+        }
     }
 
     // Value k as the list keeps it: line ends mended and, for a path,
     // placeholders replaced; a view of the document when it stands there.
     std::string_view Kept(int k, bool path) {
         std::string_view value = values_[k];
-        if (HasLoneLineFeed(value)) {
+        if (lineFeed_[k] && HasLoneLineFeed(value)) {
             MendLineEnds(value, mended_);
             value = mended_;
         }
-        if (path && folders_.Apply(value, replaced_)) value = replaced_;
+        if (path && dir_[k] && folders_.Apply(value, replaced_)) value = replaced_;
         if (value.empty()) return std::string_view();
         const char* const text = document_.data();
         if (value.data() >= text && value.data() + value.size() <= text + document_.size()) {
@@ -315,6 +343,8 @@ private:
     const CThreatRecord* record_ = nullptr;
     std::string_view values_[kMost];
     CXmlReader::Span written_[kMost];
+    bool lineFeed_[kMost] = {};  // the value may hold an LF
+    bool dir_[kMost] = {};       // the value may hold "Dir"
     // The start tag of the element read last, and how far into the document
     // the values kept as views of it reach.
     int32_t tagBegin_ = 0;

@@ -181,7 +181,7 @@ int CXmlReader::ParseStartTag(int parent, std::string_view& name) {
         const char* at = text + token.next;
         while ((at = bytescan::Find(at, end, endMark[0])) != nullptr &&
                (static_cast<std::size_t>(end - at) < endMark.size() ||
-                std::memcmp(at, endMark.data(), endMark.size()) != 0)) {
+                !bytescan::Equal(at + 1, endMark.data() + 1, endMark.size() - 1))) {
             ++at;
         }
         if (at == nullptr) return Fail("End of tag not found");
@@ -335,28 +335,15 @@ bool CXmlReader::FindElement(const char* name) {
     return true;
 }
 
-bool CXmlReader::FindChildElement(const char* name) { return FindChildElement(NameOf(name)); }
-
-bool CXmlReader::FindChildElement(std::string_view name) {
+bool CXmlReader::FindChildElement(const char* name) {
     if (current_ == 0 && !FindElement(nullptr)) return false;
     if (IsEmptyElement(current_)) return false;
     const int start = currentChild_ != 0 ? elements_[static_cast<std::size_t>(currentChild_)].nextSibling
                                          : elements_[static_cast<std::size_t>(current_)].firstChild;
-    const int candidate = FindSibling(start, name);
+    const int candidate = FindSibling(start, NameOf(name));
     if (candidate == 0) return false;
     currentChild_ = candidate;
     return true;
-}
-
-int CXmlReader::CountChildElements(const char* name) const {
-    if (current_ == 0 || IsEmptyElement(current_)) return 0;
-    int count = 0;
-    const std::string_view wanted = NameOf(name);
-    for (int child = FindSibling(elements_[static_cast<std::size_t>(current_)].firstChild, wanted); child != 0;
-         child = FindSibling(elements_[static_cast<std::size_t>(child)].nextSibling, wanted)) {
-        ++count;
-    }
-    return count;
 }
 
 bool CXmlReader::EnterElement() {
@@ -427,26 +414,10 @@ void CXmlReader::GetChildAttributes(const char* const* names, std::string* value
     });
 }
 
-void CXmlReader::GetChildAttributeViews(const std::string_view* names, std::string_view* values,
-                                        std::string* decoded, int count) const {
-    if (currentChild_ == 0) {
-        for (int k = 0; k < count; ++k) values[k] = std::string_view();
-        return;
-    }
-    GetAttributeViews(currentChild_, names, values, decoded, count);
-}
-
-void CXmlReader::GetAttributeViews(int index, const std::string_view* names, std::string_view* values,
-                                   std::string* decoded, int count, Span* written) const {
-    for (int k = 0; k < count; ++k) {
-        values[k] = std::string_view();
-        if (written) written[k] = Span();
-    }
+void CXmlReader::GetAttributeSpans(int index, const std::string_view* names, Span* spans, int count) const {
+    for (int k = 0; k < count; ++k) spans[k] = Span();
     if (index <= 0 || index >= nextFree_) return;
-    FindAttributes(index, names, count, [&](int k, int32_t left, int32_t right) {
-        values[k] = DecodeView(left, right, decoded[k]);
-        if (written) written[k] = {left, right};
-    });
+    FindAttributes(index, names, count, [&](int k, int32_t left, int32_t right) { spans[k] = {left, right}; });
 }
 
 std::vector<uint8_t> CXmlReader::ClassifyElements(const std::string_view* names, int count) const {
@@ -498,6 +469,61 @@ std::vector<uint8_t> CXmlReader::ClassifyElements(const std::string_view* names,
 }
 
 template <class Store>
+bool CXmlReader::FindAttributesQuickly(int index, const std::string_view* names, int count, Store store) const {
+    // The usual start tag: the name, then attributes written as a name, "="
+    // and a double-quoted value (white space allowed between them), up to a
+    // "/" or ">". Read as that, it gives what the token walk gives: each
+    // attribute is three tokens, a name token two places before its value.
+    // Anything else (and a tag that reaches the end of the document) is left
+    // to the token walk, before anything is stored.
+    const char* const text = document_.data();
+    const std::size_t size = document_.size();
+    const auto skipWhitespace = [&](std::size_t at) {
+        while (at < size && IsWhitespace(text[at])) ++at;
+        return at;
+    };
+    const auto isNameCharacter = [&](std::size_t at) { return ClassOf(text[at]) == kOther && text[at] != '"'; };
+    std::size_t pos = static_cast<std::size_t>(elements_[static_cast<std::size_t>(index)].openBegin) + 1;
+    if (pos >= size || !isNameCharacter(pos)) return false;
+    while (pos < size && ClassOf(text[pos]) == kOther) ++pos;
+    int32_t firsts[kMostAttributes];
+    int32_t lasts[kMostAttributes];
+    bool found[kMostAttributes] = {};
+    int open = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!names[k].empty()) ++open;
+    }
+    while (open > 0) {
+        pos = skipWhitespace(pos);
+        if (pos >= size) return false;
+        if (text[pos] == '>' || text[pos] == '/') break;
+        if (!isNameCharacter(pos)) return false;
+        const std::size_t nameBegin = pos;
+        while (pos < size && ClassOf(text[pos]) == kOther) ++pos;
+        const std::string_view name(text + nameBegin, pos - nameBegin);
+        pos = skipWhitespace(pos);
+        if (pos >= size || text[pos] != '=') return false;
+        pos = skipWhitespace(pos + 1);
+        if (pos >= size || text[pos] != '"') return false;
+        const int32_t close = SearchChar(static_cast<int32_t>(pos) + 1, '"');
+        if (close < 0 || static_cast<std::size_t>(close) + 1 >= size) return false;
+        for (int k = 0; k < count; ++k) {
+            if (!found[k] && !names[k].empty() && bytescan::Equal(name, names[k])) {
+                found[k] = true;
+                firsts[k] = static_cast<int32_t>(pos) + 1;
+                lasts[k] = close - 1;
+                --open;
+            }
+        }
+        pos = static_cast<std::size_t>(close) + 1;
+    }
+    for (int k = 0; k < count; ++k) {
+        if (found[k]) store(k, firsts[k], lasts[k]);
+    }
+    return true;
+}
+
+template <class Store>
 void CXmlReader::FindAttributes(int index, const std::string_view* names, int count, Store store) const {
     // One walk over the start tag serves every name. For each name the first
     // attribute name token equal to it marks it; its value is the token two
@@ -506,6 +532,7 @@ void CXmlReader::FindAttributes(int index, const std::string_view* names, int co
     // Once every name was seen and the token two places after it passed,
     // nothing further can change a value: the walk ends there.
     count = std::min(count, kMostAttributes);
+    if (singleByte_ && FindAttributesQuickly(index, names, count, store)) return;
     int matched[kMostAttributes] = {};
     int open = 0;  // names still to be seen, or whose value token is still ahead
     for (int k = 0; k < count; ++k) {

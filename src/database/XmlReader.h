@@ -63,11 +63,6 @@ public:
     bool FindElement(const char* name = nullptr);
     // Moves `currentChild` to the next child of `current` named `name`.
     bool FindChildElement(const char* name = nullptr);
-    // The same with the name's length known (an empty name: any name).
-    bool FindChildElement(std::string_view name);
-    // How many children of `current` are named `name` (any name when null or
-    // empty); the cursor does not move.
-    int CountChildElements(const char* name) const;
     // Makes the current child the current element.
     bool EnterElement();
     // Makes the current element the current child of its parent.
@@ -84,21 +79,17 @@ public:
     // start tag is walked only once. An empty or null name reads as "".
     static constexpr int kMostAttributes = 8;
     void GetChildAttributes(const char* const* names, std::string* values, int count) const;
-    // The same values without copying them where decoding changes nothing:
-    // each value is a view into the document, or, when it held an entity,
-    // a view of its decoded text in `decoded[k]` (valid until that string
-    // changes). An absent value is an empty view.
-    void GetChildAttributeViews(const std::string_view* names, std::string_view* values, std::string* decoded,
-                                int count) const;
-    // The same for element `index` of the index; `written`, when given,
-    // receives for each value the offsets of its first and last byte as it
-    // stands in the document ({-1, -1} when absent).
+    // Where the values of up to kMostAttributes attributes of element
+    // `index` stand in the document, undecoded: the offsets of the first and
+    // the last byte that DecodeText would decode ({-1, -1} when absent).
     struct Span {
         int32_t first = -1;
         int32_t last = -1;
     };
-    void GetAttributeViews(int index, const std::string_view* names, std::string_view* values, std::string* decoded,
-                           int count, Span* written = nullptr) const;
+    void GetAttributeSpans(int index, const std::string_view* names, Span* spans, int count) const;
+    // Whether characters are single bytes in the code page the reader reads:
+    // then DecodeText of a span without "&" is exactly the span's bytes.
+    bool SingleByte() const { return singleByte_; }
     // Which of `names` (at most 255, each of 1 to 32 bytes) each element of
     // the index is called, as GetTagName would give it: for every index below
     // nextFree(), 1 + the position of its name among `names`, or 0 for any
@@ -145,6 +136,10 @@ private:
     // are null or empty find nothing.
     template <class Store>
     void FindAttributes(int index, const std::string_view* names, int count, Store store) const;
+    // FindAttributes for a start tag of the usual form, with single-byte
+    // characters; false, having stored nothing, for any other tag.
+    template <class Store>
+    bool FindAttributesQuickly(int index, const std::string_view* names, int count, Store store) const;
     // Walks the text from `first` to `last` as DecodeText does, handing the
     // sink runs of bytes that stand as they are (Verbatim) and the characters
     // of decoded entities (Decoded).
