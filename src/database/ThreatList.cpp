@@ -95,21 +95,25 @@ std::size_t CThreatList::BlockBytes() const {
 CThreatListBuilder::CThreatListBuilder() = default;
 CThreatListBuilder::~CThreatListBuilder() = default;
 
-CThreatList::Storage& CThreatListBuilder::Storage() {
+CThreatList::Storage& CThreatListBuilder::Blocks() {
     if (!storage_) storage_ = std::make_unique<CThreatList::Storage>();
     return *storage_;
 }
 
-std::string& CThreatListBuilder::Document() { return Storage().document; }
+std::string& CThreatListBuilder::Document() { return Blocks().document; }
 
-std::string_view CThreatListBuilder::Keep(std::string_view text) { return Storage().Keep(text); }
+std::string_view CThreatListBuilder::Keep(std::string_view text) { return Blocks().Keep(text); }
 
 void CThreatListBuilder::SizeFor(const Counts& most) {
-    if (Storage().table) throw std::length_error("the list is sized already");
+    if (Blocks().table) throw std::length_error("the list is sized already");
+    const auto bytesFor = [](std::size_t count, std::size_t size) {
+        if (count > SIZE_MAX / 4 / size) throw std::bad_alloc();
+        return Aligned(count * size);
+    };
     const std::size_t sizes[] = {
-        Aligned(most.records * sizeof(CThreatRecord)), Aligned(most.folders * sizeof(CFolderItem)),
-        Aligned(most.files * sizeof(CFileItem)),       Aligned(most.cookies * sizeof(CCookieItem)),
-        Aligned(most.regKeys * sizeof(CRegKeyItem)),   Aligned(most.regValues * sizeof(CRegValueItem)),
+        bytesFor(most.records, sizeof(CThreatRecord)), bytesFor(most.folders, sizeof(CFolderItem)),
+        bytesFor(most.files, sizeof(CFileItem)),       bytesFor(most.cookies, sizeof(CCookieItem)),
+        bytesFor(most.regKeys, sizeof(CRegKeyItem)),   bytesFor(most.regValues, sizeof(CRegValueItem)),
     };
     std::size_t total = 0;
     for (const std::size_t size : sizes) {

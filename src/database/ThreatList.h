@@ -138,7 +138,7 @@ public:
     CThreatList Finish();
 
 private:
-    CThreatList::Storage& Storage();
+    CThreatList::Storage& Blocks();
     // Constructs item `used` of `array` as the last item of the last record's
     // `ofRecord` span.
     template <class Item>
