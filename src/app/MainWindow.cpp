@@ -184,11 +184,12 @@ void CMainWindow::CreatePages() {
     const HWND frame = Item(IDC_PAGE_FRAME);
     ::MoveWindow(frame, 190, 100, 604 - 190, 355 - 100, TRUE);
 
-    // The scan thread runs from here on: the results page posts its requests to it.
+    // The scan thread runs from here on: the results page's receiver asks it
+    // for each next phase of a scan, as the choices the tree collected say.
     scanThread_ = std::make_unique<CScanThread>();
     scanThread_->Create();
 
-    resultsPage_ = std::make_unique<CResultsPage>(Handle(), scanThread_.get(), tree_.choices);
+    resultsPage_ = std::make_unique<CResultsPage>(ScanSequence{scanThread_.get(), &tree_.choices, Handle()});
     resultsPage_->Create(frame);
     ::ShowWindow(resultsPage_->Handle(), SW_HIDE);
     ShowItem(IDC_STOP_SCAN, false);

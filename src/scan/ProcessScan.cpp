@@ -2,17 +2,11 @@
 
 #include "database/ThreatList.h"
 #include "platform/Processes.h"
-#include "scan/DirectoryWalk.h"
+#include "scan/PathMatcher.h"
 #include "scan/ScanWorker.h"
 
-namespace {
-
-bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-}  // namespace
-
 bool ProcessMatchesFileItem(const std::string& imagePath, const std::string& itemPath, const std::string& itemName) {
-    if (IsBlank(itemName)) return false;
+    if (IsBlankName(itemName)) return false;
     if (itemPath.empty()) return PathMatches(imagePath, itemName);
     return PathMatches(imagePath, itemPath + "\\" + itemName);
 }

@@ -7,7 +7,7 @@
 namespace {
 
 template <class Item>
-void CheckAgainstItems(const std::string& path, CScanWorker& worker, int32_t category, CItemMatcher<Item>& matcher) {
+void CheckAgainstItems(const std::string& path, CScanWorker& worker, ScanCategory category, CItemMatcher<Item>& matcher) {
     if (!worker.Report(CScanEvent(EventProgress, category, std::string(), path))) return;
     if (worker.ShouldStop()) return;
     if (const auto match = matcher.Compare(path)) {
@@ -15,7 +15,7 @@ void CheckAgainstItems(const std::string& path, CScanWorker& worker, int32_t cat
     }
 }
 
-void FinishWalk(CScanWorker& worker, int32_t category) {
+void FinishWalk(CScanWorker& worker, ScanCategory category) {
     if (worker.ShouldStop()) return;
     worker.ReportLast(CScanEvent(EventPhaseDone, category));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
@@ -63,7 +64,7 @@ struct PageRig {
         ScrambleBytes(bytes);
         loaded = LoadThreatDatabase(folder.WriteFile("db", bytes), list) >= 0;
         thread.Create();
-        page = std::make_unique<CResultsPage>(owner.Get(), &thread, choices);
+        page = std::make_unique<CResultsPage>(ScanSequence{&thread, &choices, owner.Get()});
         opened = testing_support::OpenIn(*page, host);
         page->ResetResults();  // as the main window does before every scan
         thread.SetOwner({owner.Get(), &list, &choices, &lastFolder, page->EventTarget()});
@@ -89,7 +90,7 @@ struct PageRig {
     }
 
     // Hands the page one event the way a worker does.
-    void Post(int32_t kind, int32_t category, const std::string& threat = {}, const std::string& value = {}) {
+    void Post(int32_t kind, ScanCategory category, const std::string& threat = {}, const std::string& value = {}) {
         ::ResetEvent(page->EventTarget().flowEvent);
         ::PostMessageA(page->Handle(), UM_SCAN_EVENT, 0,
                        reinterpret_cast<LPARAM>(new CScanEvent(kind, category, threat, value)));
@@ -105,7 +106,9 @@ struct PageRig {
         std::vector<std::string> lines;
         for (const CRowSnapshot& row : page->CollectRows()) {
             const CCheckListCell* status = page->List().Cell(row.row, 3);
-            lines.push_back(row.name + "|" + row.category + "|" + row.value + "|" + row.status + "|" +
+            char category[64] = "";  // the text the Category column shows
+            ListView_GetItemText(page->List().Handle(), row.row, 1, category, sizeof(category));
+            lines.push_back(row.name + "|" + category + "|" + row.value + "|" + row.status + "|" +
                             std::to_string(row.checked) + "|" +
                             (status ? platform::Format("%06X", static_cast<unsigned>(status->textColor)) : "none"));
         }
@@ -312,7 +315,7 @@ TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
 
     // Phase ends that leave the same worker going on.
     struct Case {
-        int32_t category;
+        ScanCategory category;
         const char* status;
     };
     const Case cases[] = {
@@ -331,7 +334,7 @@ TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
     rig.Post(EventPhaseDone, CatProcess);
     ASSERT_TRUE(rig.Handled());
     EXPECT_EQ(rig.page->LineText(IDC_PROGRESS_LINE), "Process Scan Completed!");
-    EXPECT_TRUE(PumpUntil([&] { return rig.thread.FileWorker().IsRunning(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return rig.thread.Worker(UM_SCAN_FILES)->IsRunning(); }, 5000));
     EXPECT_EQ(rig.owner.count, 0);
 }
 
@@ -411,7 +414,7 @@ TEST(ResultsPageRows, RowsGiveBackWholeTextsAndWhereRegistryFindingsWereMade) {
     ASSERT_EQ(shown[1022], '\\');
     const std::string longName(1500, 'v');
 
-    const auto post = [&](int32_t category, std::string display, std::string main, std::string sub, std::string name) {
+    const auto post = [&](ScanCategory category, std::string display, std::string main, std::string sub, std::string name) {
         ::ResetEvent(rig.page->EventTarget().flowEvent);
         ::PostMessageA(rig.page->Handle(), UM_SCAN_EVENT, 0,
                        reinterpret_cast<LPARAM>(new CScanEvent(EventFinding, category, "Pest", std::move(display),

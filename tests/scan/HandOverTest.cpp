@@ -93,7 +93,7 @@ TEST(ScanEnd, AWorkerCountsAsScanningUntilItsLastEventIsTaken) {
     ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), true));
     PumpFor(300);  // everything, the phase end included, waits in the hand-over
     EXPECT_TRUE(rig.thread.IsScanning());
-    EXPECT_TRUE(rig.thread.FolderWorker().IsRunning());
+    EXPECT_TRUE(rig.thread.Worker(UM_SCAN_FOLDER)->IsRunning());
 
     rig.recorder.Resume();
     ASSERT_FALSE(rig.recorder.lines.empty());
@@ -109,7 +109,7 @@ TEST(ScanEnd, StopReachesAWorkerHandingOverItsLastEvent) {
     PumpFor(300);
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.FolderWorker().HasThread() && rig.recorder.finishedMessages == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_FOLDER)->HasThread() && rig.recorder.finishedMessages == 1; }));
     EXPECT_FALSE(rig.thread.IsScanning());
 }
 
