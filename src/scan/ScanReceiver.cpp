@@ -17,18 +17,19 @@ void CScanEventReceiver::Receive(LPARAM lParam, std::vector<CScanEvent>& events)
         events.clear();
         if (const std::unique_ptr<CScanEvent> event = Take(lParam)) events.push_back(std::move(*event));
     }
-    Follow(events);
+    NoteEnds(events);
 }
 
 void CScanEventReceiver::TakeQueued(std::vector<CScanEvent>& events) const {
     handOver_.TakeAll(events);
-    Follow(events);
+    NoteEnds(events);
 }
 
 void CScanEventReceiver::TakeAfterStop(std::vector<CScanEvent>& events) const {
     // The workers hand over under the same lock that StopScan takes, so once
     // it has returned everything they will ever hand over is here: in the
     // queue, or in a UM_SCAN_EVENT posted directly.
+    pendingEnds_.clear();
     handOver_.TakeAll(events);
     std::vector<CScanEvent> more;
     MSG msg;
@@ -42,18 +43,27 @@ void CScanEventReceiver::TakeAfterStop(std::vector<CScanEvent>& events) const {
     }
 }
 
-void CScanEventReceiver::Follow(const std::vector<CScanEvent>& events) const {
+void CScanEventReceiver::NoteEnds(const std::vector<CScanEvent>& events) const {
     if (sequence_.choices == nullptr) return;
     for (const CScanEvent& event : events) {
-        if (event.kind != EventPhaseDone) continue;
-        const PhaseStep step = FollowPhaseEnd(event.category, *sequence_.choices, sequence_.thread);
+        if (event.kind == EventPhaseDone) pendingEnds_.push_back(event.category);
+    }
+}
+
+void CScanEventReceiver::Release() const {
+    std::vector<ScanCategory> ends;
+    ends.swap(pendingEnds_);
+    for (const ScanCategory category : ends) {
+        const PhaseStep step = FollowPhaseEnd(category, *sequence_.choices, sequence_.thread);
         if (step.nextMessage == UM_SCAN_FINISHED && sequence_.owner != nullptr) {
             ::PostMessageA(sequence_.owner, UM_SCAN_FINISHED, 0, 0);
         }
     }
+    handOver_.OpenRoom();
 }
 
 void CScanEventReceiver::DiscardPending() const {
+    pendingEnds_.clear();  // nothing is followed any more
     MSG msg;
     while (window_ != nullptr && ::PeekMessageA(&msg, window_, UM_SCAN_EVENT, UM_SCAN_EVENT, PM_REMOVE)) {
         Take(msg.lParam).reset();

@@ -10,8 +10,9 @@
 // DiscardPending, so that no event is left undeleted.
 //
 // A receiver that follows a scan (FollowPhases) also drives its sequence:
-// every phase-done event it hands out has the next chosen phase requested,
-// so the window that shows the events only shows them.
+// for every phase-done event it handed out, Release requests the next chosen
+// phase once the events have been handled, so the window that shows the
+// events only shows them.
 
 #include <windows.h>
 
@@ -35,9 +36,10 @@ public:
     bool Open(HWND window, std::size_t capacity = CScanHandOver::kDefaultCapacity);
 
     // From now on, the phase ends that Receive and TakeQueued hand out are
-    // followed: the next chosen phase is requested from `sequence.thread`
-    // (FollowPhaseEnd), and UM_SCAN_FINISHED posted to `sequence.owner` once
-    // the last phase is over. Without a call nothing is followed.
+    // followed by the next Release: the next chosen phase is requested from
+    // `sequence.thread` (FollowPhaseEnd), and UM_SCAN_FINISHED posted to
+    // `sequence.owner` once the last phase is over. Without a call nothing
+    // is followed.
     void FollowPhases(const ScanSequence& sequence) { sequence_ = sequence; }
 
     // What the workers report to.
@@ -59,19 +61,24 @@ public:
     // has already announced the end of the scan.
     void TakeAfterStop(std::vector<CScanEvent>& events) const;
 
-    // Lets the next event come; call once the events received have been handled.
-    void Release() const { handOver_.OpenRoom(); }
+    // Follows the phase ends received since the last Release (see
+    // FollowPhases) and lets the next event come; call once the events
+    // received have been handled.
+    void Release() const;
 
     // Deletes every UM_SCAN_EVENT still queued for the window and every event
-    // waiting in the queue, and opens the gate. Call on the window's thread.
+    // waiting in the queue, follows no phase end, and opens the gate. Call on
+    // the window's thread.
     void DiscardPending() const;
 
 private:
-    // Follows the phase-done events among `events` (see FollowPhases).
-    void Follow(const std::vector<CScanEvent>& events) const;
+    // Notes the phase-done events among `events` for the next Release.
+    void NoteEnds(const std::vector<CScanEvent>& events) const;
 
     HWND window_ = nullptr;
     ScanSequence sequence_;
+    // The receiving window's thread only: phase ends handed out and not yet followed.
+    mutable std::vector<ScanCategory> pendingEnds_;
     // Shared with the workers and locked inside: usable through a const receiver.
     mutable CScanHandOver handOver_;
 };
