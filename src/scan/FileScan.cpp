@@ -17,7 +17,7 @@ namespace {
 template <class Item>
 bool CheckFixedItems(CScanWorker& worker, ScanCategory category, std::vector<std::unique_ptr<Item>> CThreatRecord::*items,
                      PendingSearches& pending) {
-    for (const auto& record : worker.threats->records) {
+    for (const auto& record : worker.Threats()->records) {
         if (worker.ShouldStop()) return false;
         for (const auto& item : (*record).*items) {
             if (worker.ShouldStop()) return false;
@@ -81,7 +81,7 @@ void SearchSystemDrive(const std::string& pattern, const PendingSearches& pendin
 }
 
 void FileScanRoutine(CScanWorker& worker) {
-    if (worker.threats == nullptr) return;
+    if (worker.Threats() == nullptr) return;
     PendingSearches pendingFiles;
     PendingSearches pendingFolders;
     if (!CheckFixedItems(worker, CatFile, &CThreatRecord::files, pendingFiles)) return;

@@ -21,12 +21,12 @@ CThreatRecord* FirstThreatOfProcess(const CThreatList& threats, const std::strin
 }
 
 void MemoryScanRoutine(CScanWorker& worker) {
-    if (worker.threats == nullptr) return;
+    if (worker.Threats() == nullptr) return;
     for (const platform::RunningProcess& process : platform::RunningProcesses()) {
         if (worker.ShouldStop()) return;
         if (process.imagePath.empty()) continue;  // a process that may not be asked is passed over
         if (!worker.Report(CScanEvent(EventProgress, CatProcess, std::string(), process.imagePath))) return;
-        CThreatRecord* threat = FirstThreatOfProcess(*worker.threats, process.imagePath);
+        CThreatRecord* threat = FirstThreatOfProcess(*worker.Threats(), process.imagePath);
         if (threat == nullptr) continue;
         threat->status = "Found";
         if (!worker.Report(CScanEvent(EventFinding, CatProcess, threat->name, process.imagePath))) return;

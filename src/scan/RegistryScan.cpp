@@ -42,7 +42,7 @@ const RegistryRoot* ResolveRoot(const std::string& main, Opens opens) {
 template <class Item, class Test>
 bool CheckItems(CScanWorker& worker, ScanCategory category,
                 std::vector<std::unique_ptr<Item>> CThreatRecord::*items, Test&& test) {
-    for (const auto& record : worker.threats->records) {
+    for (const auto& record : worker.Threats()->records) {
         if (worker.ShouldStop()) return false;
         record->status = "Scanning";
         for (const auto& item : (*record).*items) {
@@ -91,7 +91,7 @@ bool RegistryValueExists(std::string main, std::string sub, std::string value, s
 }
 
 void RegistryScanRoutine(CScanWorker& worker) {
-    if (worker.threats == nullptr) return;
+    if (worker.Threats() == nullptr) return;
     if (!CheckItems(worker, CatRegKey, &CThreatRecord::regKeys,
                     [](CRegKeyItem& item, std::string& root) {
                         return RegistryKeyExists(item.main, item.sub, item.value, &root);

@@ -6,10 +6,7 @@
 void RemoveSystemDrive(std::string& driveList) { platform::ReplaceAll(driveList, SystemDriveRoot() + " ", ""); }
 
 CScanThread::CScanThread() {
-    for (std::size_t i = 0; i < kPhaseCount; ++i) {
-        workers_[i] = kPhases[i].target == PhaseTarget::None ? std::make_unique<CScanWorker>(kPhases[i].routine)
-                                                            : std::make_unique<CPathScanWorker>(kPhases[i].routine);
-    }
+    for (std::size_t i = 0; i < kPhaseCount; ++i) workers_[i] = std::make_unique<CScanWorker>(kPhases[i].routine);
 }
 
 CScanThread::~CScanThread() {

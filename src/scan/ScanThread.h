@@ -89,6 +89,8 @@ private:
     // constructor; let go of only by EndWorkers, on the owner's thread.
     std::array<std::unique_ptr<CScanWorker>, kPhaseCount> workers_;
 
+    // Guarded by ownerLock_: written by SetOwner (owner's thread), copied by
+    // the scan thread and StopScan.
     mutable std::mutex ownerLock_;
     ScanOwner owner_;
     bool hasOwner_ = false;
@@ -99,7 +101,9 @@ private:
     // request is checked and its worker started, so a stop comes before or
     // after, never in between.
     mutable std::mutex requestLock_;
-    WPARAM stops_ = 1;
+    WPARAM stops_ = 1;  // guarded by requestLock_
+    // Requests posted and not yet handled; changed under requestLock_, read
+    // without it by IsScanning.
     std::atomic<int> requestsInFlight_{0};
     // Set by the file phase of the current scan: its drive phase leaves the
     // system drive out. Scan thread only; a new scan (BeginScan) clears it.
