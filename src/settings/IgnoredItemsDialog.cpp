@@ -10,7 +10,6 @@
 
 const framework::MessageEntry<CIgnoredItemsDialog> CIgnoredItemsDialog::kMessages[] = {
     {WM_COMMAND, IDC_IGNORED_TAKE_OFF, BN_CLICKED, &CIgnoredItemsDialog::OnTakeOff},
-    {WM_COMMAND, IDC_IGNORED_LIST, LBN_SELCHANGE, &CIgnoredItemsDialog::OnSelectionChange},
     {WM_COMMAND, IDCANCEL, BN_CLICKED, &CIgnoredItemsDialog::OnClose},
 };
 
@@ -66,14 +65,10 @@ void CIgnoredItemsDialog::FillLines() {
     ::SendMessageA(box, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest), 0);
     ::SendMessageA(box, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(box, nullptr, TRUE);
-    OnSelectionChange();
 }
 
-void CIgnoredItemsDialog::OnSelectionChange() {
-    const LRESULT selected = ::SendMessageA(Item(IDC_IGNORED_LIST), LB_GETSELCOUNT, 0, 0);
-    ::EnableWindow(takeOff_.Handle(), selected > 0);
-}
-
+// Without a selection the button does nothing (it stays enabled: a disabled
+// picture button would show as a blank face).
 void CIgnoredItemsDialog::OnTakeOff() {
     const HWND box = Item(IDC_IGNORED_LIST);
     const LRESULT count = ::SendMessageA(box, LB_GETSELCOUNT, 0, 0);

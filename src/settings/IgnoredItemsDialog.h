@@ -35,9 +35,8 @@ protected:
 
 private:
     void OnTakeOff();
-    void OnSelectionChange();
     void OnClose();
-    // Fills the list box from the list and enables the button for a selection.
+    // Fills the list box from the list.
     void FillLines();
 
     static const framework::MessageEntry<CIgnoredItemsDialog> kMessages[];
