@@ -32,3 +32,4 @@ void AppendActionLog(const CSettingsStore& settings, const std::string& record) 
     if (!FolderExists(settings.logFolder)) ::CreateDirectoryA(settings.logFolder.c_str(), nullptr);
     AppendRecordToFile(settings.logFolder + TimestampName("log"), record);
 }
+

@@ -24,3 +24,4 @@ std::string ActionLogRecord(const char* type, const char* action, const std::str
 // log folder (creating that folder's last level when missing). Does nothing
 // unless the settings ask for a log.
 void AppendActionLog(const CSettingsStore& settings, const std::string& record);
+

@@ -42,6 +42,12 @@ constexpr const RowCategory* FindRowCategory(ScanCategory category) {
     return nullptr;
 }
 
+// The Category column's text of `category`; "" for a category that makes no rows.
+constexpr const char* RowCategoryText(ScanCategory category) {
+    const RowCategory* row = FindRowCategory(category);
+    return row != nullptr ? row->column : "";
+}
+
 struct CRowSnapshot {
     std::string name;    // column 0: the threat's name
     ScanCategory category = CatFile;  // what column 1 shows (see kRowCategories)
