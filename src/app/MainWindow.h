@@ -18,6 +18,7 @@
 #include "platform/Gdi.h"
 #include "results/RowSnapshot.h"
 #include "scan/ScanTargetTree.h"
+#include "settings/IgnoreList.h"
 #include "settings/SettingsStore.h"
 
 class CScanThread;
@@ -81,6 +82,11 @@ private:
     void OnHelp();
     void OnAbout();
     void OnRestore();
+    void OnIgnoredItems();
+    // The results page's "Ignore in future scans": puts the rows on the
+    // ignore list (refused while a scan, a removal or a backup runs) and logs
+    // each one that was added.
+    void IgnoreRows(const std::vector<CRowSnapshot>& rows);
     void OnMinimize();
 
     // Removal and backup never run inside each other: runs `command` unless
@@ -123,6 +129,8 @@ private:
     bool AskArchivePath(std::string& path) override;
 
     CSettingsStore settings_;
+    // What scans leave out; read again before every scan and by its dialog.
+    CIgnoreList ignored_;
     // Shared with the scan runs that use it: a reload replaces it here and in
     // the scan thread, and the old list lives on until the last run holding
     // it has ended (a worker stuck in a system call after Stop included).

@@ -21,19 +21,14 @@ bool FixedPathExists(const std::string& path) {
     return ::PathFileExistsA(path.c_str()) != FALSE;
 }
 
-// True for a name with nothing in it but blanks: such a name names no file or
-// folder. (Joined to a path it would name the path's folder itself, and as a
-// search it would match every entry.)
-bool IsSpacesAndTabs(std::string_view name) {
-    return name.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 // Looks up the items of one kind that have a path and queues those without.
-// An item with a blank name matches nothing: it is neither tested nor queued.
+// An item with a blank name (IsBlankName) names no file or folder, so it
+// matches nothing: joined to a path it would name the path's folder itself,
+// and as a search it would match every entry. It is neither tested nor queued.
 template <class Item>
-bool CheckFixedItems(CScanWorker& worker, int32_t category, std::span<Item> CThreatRecord::*items,
+bool CheckFixedItems(CScanWorker& worker, ScanCategory category, std::span<Item> CThreatRecord::*items,
                      PendingSearches& pending) {
-    for (CThreatRecord& record : worker.threats->Records()) {
+    for (CThreatRecord& record : worker.Threats()->Records()) {
         if (worker.ShouldStop()) return false;
         for (Item& item : record.*items) {
             if (worker.ShouldStop()) return false;
@@ -41,7 +36,7 @@ bool CheckFixedItems(CScanWorker& worker, int32_t category, std::span<Item> CThr
             if (!item.path.empty()) {
                 text.reserve(item.path.size() + 1 + item.name.size());
                 text.append(item.path).append(1, '\\').append(item.name);
-                if (!IsSpacesAndTabs(item.name) && FixedPathExists(text)) {
+                if (!IsBlankName(item.name) && FixedPathExists(text)) {
                     record.status = ThreatStatus::Found;
                     item.found = 1;
                     if (!worker.Report(CScanEvent(EventFinding, category, std::string(record.name), text))) return false;
@@ -50,7 +45,7 @@ bool CheckFixedItems(CScanWorker& worker, int32_t category, std::span<Item> CThr
                 }
             } else {
                 text = item.name;
-                if (!IsSpacesAndTabs(item.name)) {
+                if (!IsBlankName(item.name)) {
                     pending.push_back(std::make_unique<CPendingSearch>(std::string(record.name), std::string(item.name)));
                 }
             }
@@ -65,7 +60,7 @@ bool CheckFixedItems(CScanWorker& worker, int32_t category, std::span<Item> CThr
 CPathMatcher PendingMatcher(const PendingSearches& pending) {
     CPathMatcher matcher;
     for (const auto& search : pending) {
-        if (IsSpacesAndTabs(search->itemName)) {
+        if (IsBlankName(search->itemName)) {
             matcher.AddNever();
         } else {
             matcher.Add(search->itemName);
@@ -90,7 +85,7 @@ void SearchSystemDrive(const std::string& pattern, const PendingSearches& pendin
     const CPathMatcher files = PendingMatcher(pendingFiles);
     const CPathMatcher folders = PendingMatcher(pendingFolders);
     WalkDirectoryTree(pattern, worker, [&](const DirectoryEntry& entry) {
-        const int32_t category = entry.isDirectory ? CatFolder : CatFile;
+        const ScanCategory category = entry.isDirectory ? CatFolder : CatFile;
         if (!worker.Report(CScanEvent(EventProgress, category, std::string(), entry.path))) return;
         const int match = (entry.isDirectory ? folders : files).FirstMatch(entry.path);
         if (match == CPathMatcher::kNone) return;
@@ -100,7 +95,7 @@ void SearchSystemDrive(const std::string& pattern, const PendingSearches& pendin
 }
 
 void FileScanRoutine(CScanWorker& worker) {
-    if (worker.threats == nullptr) return;
+    if (worker.Threats() == nullptr) return;
     PendingSearches pendingFiles;
     PendingSearches pendingFolders;
     if (!CheckFixedItems(worker, CatFile, &CThreatRecord::files, pendingFiles)) return;
