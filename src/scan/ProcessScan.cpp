@@ -2,7 +2,7 @@
 
 #include "database/ThreatList.h"
 #include "platform/Processes.h"
-#include "scan/DirectoryWalk.h"
+#include "platform/Text.h"
 #include "scan/ScanWorker.h"
 
 namespace {
@@ -13,8 +13,9 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n")
 
 bool ProcessMatchesFileItem(const std::string& imagePath, const std::string& itemPath, const std::string& itemName) {
     if (IsBlank(itemName)) return false;
-    if (itemPath.empty()) return PathMatches(imagePath, itemName);
-    return PathMatches(imagePath, itemPath + "\\" + itemName);
+    if (!itemPath.empty()) return platform::EqualsNoCase(imagePath, itemPath + "\\" + itemName);
+    const std::size_t slash = platform::FindLastChar(imagePath, '\\');
+    return platform::EqualsNoCase(slash == platform::npos ? imagePath : imagePath.substr(slash + 1), itemName);
 }
 
 CThreatRecord* FirstThreatOfProcess(const CThreatList& threats, const std::string& imagePath) {
