@@ -74,7 +74,8 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // This program's executable as the system names it, read the way every other
-// process's path is read, so that the two compare.
+// process's path is read, so that the two compare: asked for its own path,
+// EndProcessesByPath must say that a process of it runs on.
 const std::string& OwnImagePath() {
     static const std::string path = platform::ImagePathOf(::GetCurrentProcess());
     return path;
@@ -148,8 +149,7 @@ bool EndProcessesByPath(const std::string& path, std::size_t* endedCount) {
         std::string image;
         const Match match = ImageMatches(process.Get(), entry, path, image);
         if (match == Match::No) continue;
-        if (match == Match::Unknown || ::GetProcessId(process.Get()) == self ||
-            platform::EqualsNoCase(image, OwnImagePath()) || IsProtectedProcess(image)) {
+        if (match == Match::Unknown || ::GetProcessId(process.Get()) == self || IsProtectedProcess(image)) {
             allEnded = false;
             continue;
         }

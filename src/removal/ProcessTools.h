@@ -11,11 +11,11 @@
 //   there, and that same handle ends it and is waited on. An id the system
 //   hands to another process between the listing and the opening can
 //   therefore only lead to that other process being read, never ended.
-// - Never ended: this program's own process (known by its id) and any other
-//   process of this program's executable; a process whose executable lies in
-//   the system folders or below (System32 and SysWOW64 of the machine's real
-//   Windows folder, also on a terminal server); the shell, explorer.exe in
-//   the Windows folder. The same names anywhere else are ordinary programs.
+// - Never ended: this program's own process (known by its id); a process
+//   whose executable lies in the system folders or below (System32 and
+//   SysWOW64 of the machine's real Windows folder, also on a terminal
+//   server); the shell, explorer.exe in the Windows folder. The same names
+//   anywhere else are ordinary programs.
 // - Failure is reported, never hidden: no process list, a matching process
 //   that is protected, can't be opened or ended, or has not ended within the
 //   wait, and one that still runs (or may: its path can't be read but its
