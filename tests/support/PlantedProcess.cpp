@@ -13,7 +13,7 @@ PlantedProcess::PlantedProcess(std::string exePath, Plant how) : path_(std::move
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    std::string command = "\"" + path_ + "\"";
+    std::string command = "\"" + path_ + "\" 600";
     if (!::CreateProcessA(path_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         return;
     }

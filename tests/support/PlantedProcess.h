@@ -1,7 +1,8 @@
 #pragma once
 // A running stand-in for a pest's program: a copy of the build's helper
-// program (vorlund_sleeper.exe, which sleeps for a minute) at a path the test
-// chooses, started from there.
+// program (vorlund_sleeper.exe) at a path the test chooses, started from
+// there. It runs for ten minutes, longer than any test that looks at it,
+// unless something ends it; the object ends it when it goes.
 
 #include <windows.h>
 
