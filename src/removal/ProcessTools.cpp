@@ -24,9 +24,10 @@ constexpr DWORD kEndRights = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINA
 
 ProcessIdSeam g_idSeam = nullptr;
 
-// `path` in one comparable form: full ("." and ".." resolved), long names
-// where the file exists, lower case, no trailing backslash.
-std::string Comparable(const std::string& path) {
+// `path` as the system names a process's executable: full ("." and ".."
+// resolved, one kind of slash) and with long names where the file exists, so
+// that a short or relative spelling of a file compares with image paths.
+std::string AsImagePath(const std::string& path) {
     if (path.empty()) return std::string();
     char full[MAX_PATH * 2];
     DWORD length = ::GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
@@ -34,6 +35,12 @@ std::string Comparable(const std::string& path) {
     char longName[MAX_PATH * 2];
     length = ::GetLongPathNameA(result.c_str(), longName, sizeof(longName));
     if (length != 0 && length < sizeof(longName)) result.assign(longName, length);
+    return result;
+}
+
+// `path` in one comparable form: AsImagePath, lower case, no trailing backslash.
+std::string Comparable(const std::string& path) {
+    std::string result = AsImagePath(path);
     while (!result.empty() && result.back() == '\\') result.pop_back();
     return platform::ToLower(result);
 }
@@ -52,10 +59,8 @@ std::vector<std::string> SystemFolders(const std::string& windows) {
     auto add = [&](const std::string& folder) {
         if (!folder.empty()) folders.push_back(Comparable(folder));
     };
-    if (!windows.empty()) {
-        add(windows + "\\System32");
-        add(windows + "\\SysWOW64");
-    }
+    add(windows + "\\System32");
+    add(windows + "\\SysWOW64");
     char buffer[MAX_PATH];
     if (UINT n = ::GetSystemDirectoryA(buffer, sizeof(buffer)); n != 0 && n < sizeof(buffer)) add(buffer);
     return folders;
@@ -113,7 +118,8 @@ bool IsProtectedProcess(const std::string& imagePath) {
     if (imagePath.empty()) return false;
     const std::string image = Comparable(imagePath);
     const std::string windows = SystemWindowsFolder();
-    if (!windows.empty() && image == Comparable(windows + "\\explorer.exe")) return true;
+    if (windows.empty()) return true;  // nothing can be told apart from the system's own programs
+    if (image == Comparable(windows + "\\explorer.exe")) return true;
     for (const std::string& folder : SystemFolders(windows)) {
         if (IsBelow(image, folder)) return true;
     }
@@ -122,9 +128,10 @@ bool IsProtectedProcess(const std::string& imagePath) {
 
 void SetProcessIdSeam(ProcessIdSeam seam) { g_idSeam = seam; }
 
-bool EndProcessesByPath(const std::string& path, std::size_t* endedCount) {
+bool EndProcessesByPath(const std::string& file, std::size_t* endedCount) {
     if (endedCount != nullptr) *endedCount = 0;
-    if (path.empty()) return true;
+    if (file.empty()) return true;
+    const std::string path = AsImagePath(file);
     std::vector<platform::ListedProcess> listed;
     if (!platform::ListProcesses(listed)) return false;
     const DWORD self = ::GetCurrentProcessId();
@@ -182,7 +189,8 @@ bool EndProcessesByPath(const std::string& path, std::size_t* endedCount) {
     return true;
 }
 
-bool IsProcessRunning(const std::string& path) {
+bool IsProcessRunning(const std::string& file) {
+    const std::string path = AsImagePath(file);
     for (const platform::RunningProcess& process : platform::RunningProcesses()) {
         if (platform::EqualsNoCase(process.imagePath, path)) return true;
     }

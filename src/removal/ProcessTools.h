@@ -4,7 +4,8 @@
 //
 // The rules for ending a process (EndProcessesByPath):
 // - Only a process whose executable's full path equals the given path
-//   (ignoring case) is ended; a name that only contains, or is contained in,
+//   (ignoring case; a short or relative spelling of the path is first made
+//   full and long) is ended; a name that only contains, or is contained in,
 //   another program's name ends nothing.
 // - Each process is opened once, with the rights to query, end and wait for
 //   it; its path is read on that handle, compared and checked for protection
@@ -30,7 +31,8 @@
 // in or below the 32-bit or 64-bit system folder of the machine's Windows
 // folder (as GetSystemWindowsDirectory gives it, not a terminal-server user's
 // own), or explorer.exe directly in that Windows folder. Case is ignored and
-// "." and ".." parts are resolved first. The same name elsewhere is not protected.
+// "." and ".." parts are resolved first. The same name elsewhere is not
+// protected. When the Windows folder can't be read, every program counts as protected.
 bool IsProtectedProcess(const std::string& imagePath);
 
 // Ends every running process whose executable's full path equals `path`

@@ -246,6 +246,24 @@ TEST(RemovalOfExecutables, ARunningProgramIsEndedInEveryInstanceOfExactlyItsFile
     EXPECT_FALSE(PathExists(scratch / "log"));  // no log when the settings say so
 }
 
+TEST(RemovalOfExecutables, AShortSpellingOfTheFileIsTheSameFile) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log", false);
+    PlantedProcess pest(scratch / "Long Pest Helper.exe");
+    ASSERT_TRUE(pest.Started());
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(::GetShortPathNameA(pest.Path().c_str(), shortPath, MAX_PATH), 0u);
+    ASSERT_NE(std::string(shortPath), pest.Path());
+
+    TestResultsHost host;
+    host.Add("File", shortPath);
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_TRUE(pest.Ended());
+    EXPECT_EQ(host.Status(0), "Deleted");
+    EXPECT_FALSE(PathExists(pest.Path()));
+}
+
 TEST(RemovalOfExecutables, NothingIsEndedWhenTheFileCannotBeDeletedAnyway) {
     ScratchFolder scratch;
     TestSettings settings(scratch / "log");
