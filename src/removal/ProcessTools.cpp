@@ -72,12 +72,6 @@ bool IsBelow(const std::string& path, const std::string& folder) {
            path[folder.size()] == '\\';
 }
 
-// The file name of `path`: the text after its last backslash.
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    return slash == platform::npos ? path : path.substr(slash + 1);
-}
-
 // This program's executable as the system names it, read the way every other
 // process's path is read, so that the two compare: asked for its own path,
 // EndProcessesByPath must say that a process of it runs on.
@@ -98,7 +92,7 @@ Match ImageMatches(HANDLE process, const platform::ListedProcess& entry, const s
     if (!image.empty()) return platform::EqualsNoCase(image, path) ? Match::Yes : Match::No;
     DWORD exitCode = 0;
     if (::GetExitCodeProcess(process, &exitCode) && exitCode != STILL_ACTIVE) return Match::No;
-    return platform::EqualsNoCase(entry.exeName, FileNameOf(path)) ? Match::Unknown : Match::No;
+    return platform::EqualsNoCase(entry.exeName, platform::BareName(path)) ? Match::Unknown : Match::No;
 }
 
 // The same for a process known only by its id, opened here just to be read.
@@ -106,7 +100,7 @@ Match ProcessMatches(const platform::ListedProcess& entry, DWORD id, const std::
     platform::UniqueHandleObject process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
     if (!process) {
         if (::GetLastError() == ERROR_INVALID_PARAMETER) return Match::No;  // no such process any more
-        return platform::EqualsNoCase(entry.exeName, FileNameOf(path)) ? Match::Unknown : Match::No;
+        return platform::EqualsNoCase(entry.exeName, platform::BareName(path)) ? Match::Unknown : Match::No;
     }
     std::string image;
     return ImageMatches(process.Get(), entry, path, image);

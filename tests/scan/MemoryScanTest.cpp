@@ -111,7 +111,7 @@ TEST(MemoryWorker, RowsOnlyForExactProgramsAndRemovingThemEndsOnlyThose) {
     for (const std::string& line : rig.recorder.lines) {
         if (line.rfind("Finding Process|", 0) != 0) continue;
         const std::size_t bar = line.find('|', 16);
-        host.Add("Process", line.substr(bar + 1), true, line.substr(16, bar - 16));
+        host.Add(CatProcess, line.substr(bar + 1), true, line.substr(16, bar - 16));
     }
     std::vector<std::string> rows;
     for (const CRowSnapshot& row : host.rows) rows.push_back(row.name + "|" + row.value);
@@ -181,7 +181,7 @@ TEST(MemoryWorker, StopEndsThePhaseWithoutItsEnd) {
 
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.MemoryWorker().HasThread(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_MEMORY)->HasThread(); }));
     rig.recorder.Resume();
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(rig.recorder.lines.size(), 1u);
