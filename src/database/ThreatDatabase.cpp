@@ -214,6 +214,16 @@ void MendLineEnds(std::string_view value, std::string& out) {
     }
 }
 
+// The bytes of a value that may call for a change, looked up by byte.
+enum ValueMark : unsigned char { kAmpersand = 1, kLineFeed = 2, kCapitalD = 4 };
+constexpr auto kMarks = [] {
+    struct Table { unsigned char of[256]{}; } table;
+    table.of[static_cast<unsigned char>('&')] = kAmpersand;
+    table.of[static_cast<unsigned char>('\n')] = kLineFeed;
+    table.of[static_cast<unsigned char>('D')] = kCapitalD;
+    return table;
+}();
+
 // Builds the records and items of a walk into the builder. A value that
 // stands in the document as it is read is kept as a view of the document.
 // A value that only had entities decoded is shorter than it is written: it
@@ -290,15 +300,11 @@ private:
             // One look at the bytes tells whether an entity, a line end or a
             // placeholder may need a change; with single-byte characters a
             // value without "&" decodes to itself.
-            bool amp = false;
-            bool lineFeed = false;
-            bool dir = false;
-            for (int32_t at = span.first; at <= span.last; ++at) {
-                const char c = text[at];
-                amp |= c == '&';
-                lineFeed |= c == '\n';
-                dir |= c == 'D';
-            }
+            unsigned marks = 0;
+            for (int32_t at = span.first; at <= span.last; ++at) marks |= kMarks.of[static_cast<unsigned char>(text[at])];
+            const bool amp = (marks & kAmpersand) != 0;
+            const bool lineFeed = (marks & kLineFeed) != 0;
+            const bool dir = (marks & kCapitalD) != 0;
             if (amp || !reader_.SingleByte()) {
                 values_[k] = reader_.DecodeView(span.first, span.last, decoded_[k]);
             } else {
@@ -482,12 +488,12 @@ int LoadThreatDatabase(const std::string& path, CThreatList& list, LoadOutcome* 
         // only in the values read instead of in a second copy of the document.
         UnscrambleDocumentInPlace(bytes);
         CXmlReader reader;
+        reader.SetElementNames(kElementNames, static_cast<int>(std::size(kElementNames)));
         if (!reader.SetDocumentView(bytes)) {
             if (outcome) outcome->parseError = reader.lastError();
             return 0;
         }
-        const std::vector<uint8_t> kinds =
-            reader.ClassifyElements(kElementNames, static_cast<int>(std::size(kElementNames)));
+        const std::vector<uint8_t>& kinds = reader.ElementKinds();
         Counting counting;
         WalkThreats(reader, kinds, counting);
         builder.SizeFor(counting.counts);

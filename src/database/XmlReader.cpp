@@ -110,6 +110,11 @@ bool CXmlReader::SetDocumentView(std::string_view text) {
     const std::size_t wanted = document_.size() / 32 + 8;
     if (elements_.capacity() < wanted) elements_.reserve(wanted);
     if (elements_.empty()) elements_.emplace_back();
+    kinds_.clear();
+    if (!kindNames_.empty()) {
+        if (kinds_.capacity() < wanted) kinds_.reserve(wanted);
+        kinds_.resize(elements_.size(), 0);
+    }
 
     if (!document_.empty()) {
         elements_[0] = ElementRange();
@@ -131,6 +136,7 @@ int CXmlReader::AllocateRecord() {
         // Full: grow by half, then hand out a new record at the end.
         if (elements_.size() == elements_.capacity()) elements_.reserve(elements_.size() + elements_.size() / 2);
         elements_.emplace_back();
+        if (!kindNames_.empty()) kinds_.push_back(0);
     }
     return nextFree_++;
 }
@@ -188,6 +194,7 @@ int CXmlReader::ParseStartTag(int parent, std::string_view& name) {
         pos = static_cast<int32_t>(at - text);
         if (named) {
             name = TokenText(token);
+            if (!kindNames_.empty()) kinds_[static_cast<std::size_t>(e)] = KindOf(name);
             break;
         }
     }
@@ -420,52 +427,29 @@ void CXmlReader::GetAttributeSpans(int index, const std::string_view* names, Spa
     FindAttributes(index, names, count, [&](int k, int32_t left, int32_t right) { spans[k] = {left, right}; });
 }
 
-std::vector<uint8_t> CXmlReader::ClassifyElements(const std::string_view* names, int count) const {
+void CXmlReader::SetElementNames(const std::string_view* names, int count) {
     count = std::min(count, 255);
-    // The names ordered by length (a counting sort), to compare each
-    // element's name with those of its length only: order[from[n]] up to
-    // order[from[n + 1]] are the names of n bytes.
-    constexpr std::size_t kLongest = 32;
-    uint8_t order[255] = {};
-    std::size_t from[kLongest + 2] = {};
+    kindNames_.assign(names, names + count);
+    // A counting sort of the names by length.
+    std::fill(std::begin(byLength_), std::end(byLength_), 0);
+    for (const std::string_view name : kindNames_) {
+        if (!name.empty() && name.size() <= kLongestKindName) ++byLength_[name.size() + 1];
+    }
+    for (std::size_t n = 1; n <= kLongestKindName + 1; ++n) byLength_[n] += byLength_[n - 1];
+    std::size_t filled[kLongestKindName + 1] = {};
     for (int k = 0; k < count; ++k) {
-        if (!names[k].empty() && names[k].size() <= kLongest) ++from[names[k].size() + 1];
+        const std::size_t n = kindNames_[static_cast<std::size_t>(k)].size();
+        if (n != 0 && n <= kLongestKindName) order_[byLength_[n] + filled[n]++] = static_cast<uint8_t>(k);
     }
-    for (std::size_t n = 1; n <= kLongest + 1; ++n) from[n] += from[n - 1];
-    std::size_t filled[kLongest + 1] = {};
-    for (int k = 0; k < count; ++k) {
-        const std::size_t n = names[k].size();
-        if (n != 0 && n <= kLongest) order[from[n] + filled[n]++] = static_cast<uint8_t>(k);
+}
+
+uint8_t CXmlReader::KindOf(std::string_view name) const {
+    if (name.empty() || name.size() > kLongestKindName) return 0;
+    for (std::size_t at = byLength_[name.size()]; at < byLength_[name.size() + 1]; ++at) {
+        const uint8_t k = order_[at];
+        if (bytescan::Equal(name.data(), kindNames_[k].data(), name.size())) return static_cast<uint8_t>(k + 1);
     }
-    std::vector<uint8_t> kinds(static_cast<std::size_t>(nextFree_), 0);
-    const char* const text = document_.data();
-    const std::size_t size = document_.size();
-    for (int e = 1; e < nextFree_; ++e) {
-        std::string_view name;
-        const std::size_t start = static_cast<std::size_t>(elements_[static_cast<std::size_t>(e)].openBegin) + 1;
-        std::size_t end = start;
-        if (singleByte_ && start < size && text[start] != '"') {
-            // The name's token right after the "<": a run of ordinary characters
-            // that ends before the document does (a token at the very end counts
-            // as none, which no name equals).
-            while (end < size && ClassOf(text[end]) == kOther) ++end;
-        }
-        if (end > start) {
-            if (end == size) continue;
-            name = std::string_view(text + start, end - start);
-        } else {
-            name = TagNameView(e);
-        }
-        if (name.empty() || name.size() > kLongest) continue;
-        for (std::size_t at = from[name.size()]; at < from[name.size() + 1]; ++at) {
-            const uint8_t k = order[at];
-            if (bytescan::Equal(name.data(), names[k].data(), name.size())) {
-                kinds[static_cast<std::size_t>(e)] = static_cast<uint8_t>(k + 1);
-                break;
-            }
-        }
-    }
-    return kinds;
+    return 0;
 }
 
 template <class Store>

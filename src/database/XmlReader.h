@@ -90,12 +90,14 @@ public:
     // Whether characters are single bytes in the code page the reader reads:
     // then DecodeText of a span without "&" is exactly the span's bytes.
     bool SingleByte() const { return singleByte_; }
-    // Which of `names` (at most 255, each of 1 to 32 bytes) each element of
-    // the index is called, as GetTagName would give it: for every index below
-    // nextFree(), 1 + the position of its name among `names`, or 0 for any
-    // other name; 0 for index 0. One look at each element, for walking the
-    // index directly.
-    std::vector<uint8_t> ClassifyElements(const std::string_view* names, int count) const;
+    // Names to tell the elements by while the next documents are parsed, for
+    // walking the index directly (at most 255, each of 1 to 32 bytes; the
+    // texts must stay valid while the reader uses them). After SetDocument,
+    // ElementKinds()[index] is, for every index below nextFree(), 1 + the
+    // position among them of the element's name as GetTagName gives it, or 0
+    // for any other name; 0 for index 0. Without names it is empty.
+    void SetElementNames(const std::string_view* names, int count);
+    const std::vector<uint8_t>& ElementKinds() const { return kinds_; }
     // The element's tag name; "" for index 0.
     std::string GetTagName(int index) const;
     // The text from `first` to `last` (both inclusive), entities decoded.
@@ -165,6 +167,16 @@ private:
     int depth_ = 0;
     std::string lastError_;
     std::vector<ElementRange> elements_;
+    // The names of SetElementNames ordered by length (order_[byLength_[n]]
+    // up to order_[byLength_[n + 1]] are those of n bytes), and the kind of
+    // each element, parallel to elements_.
+    static constexpr std::size_t kLongestKindName = 32;
+    std::vector<std::string_view> kindNames_;
+    uint8_t order_[255] = {};
+    std::size_t byLength_[kLongestKindName + 2] = {};
+    std::vector<uint8_t> kinds_;
+    // The kind of an element named `name` (0 when it is none of the names).
+    uint8_t KindOf(std::string_view name) const;
     int current_ = 0;
     int currentChild_ = 0;
     int nextFree_ = 1;
