@@ -1,5 +1,7 @@
 // Measures LoadThreatDatabase on a generated database of 50,000 threats and
 // compares it with the floor: reading and unscrambling the same file alone.
+// Also shows how many allocations a load makes and how much memory the
+// loaded list holds (the process's private bytes before and after a load).
 //
 //   wine bench_load_database.exe [threats] [rounds] [load]
 //
