@@ -4,13 +4,10 @@
 
 namespace bytescan {
 
-bool HasWideSteps() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sse2") != 0;
-    }();
-    return has;
-}
+const bool g_wideSteps = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2") != 0;
+}();
 
 __attribute__((target("sse2"))) const char* FindWide(const char* begin, const char* end, char wanted) {
     const __m128i pattern = _mm_set1_epi8(wanted);

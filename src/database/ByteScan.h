@@ -24,8 +24,11 @@ inline uint32_t Load(const char* at) {
     return word;
 }
 
-// Whether the processor has SSE2, which the long searches use 16 bytes at a step.
-bool HasWideSteps();
+// Whether the processor has SSE2, which the long searches use 16 bytes at a
+// step; set as the program starts (false before that: every search is then
+// done four bytes at a step, which finds the same).
+extern const bool g_wideSteps;
+inline bool HasWideSteps() { return g_wideSteps; }
 
 // Find for processors with SSE2; `end - begin` is at least 16.
 const char* FindWide(const char* begin, const char* end, char wanted);
