@@ -89,7 +89,8 @@ public:
     // --- for the routines, on the worker's own thread ---
     // True once the worker is not (or no longer) to go on.
     bool ShouldStop() const { return stopped.load() != 0 || cancelled_.load(); }
-    // Passes `event` to `report`; false when the routine must end now.
+    // Passes `event` to `report`; false when the routine must end now. A
+    // finding in the program's work folder (WorkFolder.h) is passed over.
     bool Report(const CScanEvent& event);
     // Reports the routine's last event and returns once the receiver has
     // taken it (or the worker was stopped); the routine then returns.

@@ -19,3 +19,12 @@ ln -s ../../precious "$root/backup/found/link"
 echo x > "$root/backup/loop/a/file.txt"
 ln -s .. "$root/backup/loop/a/back"
 ln -s . "$root/backup/loop/a/self"
+
+# The same kind of link on drive C: of the test prefix (the build folder is a
+# removable drive there, where restore writes nothing anyway):
+#   C:\vorlund-restore-fixtures\found\link -> ..\precious
+croot="$1/wineprefix/drive_c/vorlund-restore-fixtures"
+rm -rf "$croot"
+mkdir -p "$croot/precious" "$croot/found"
+echo keep > "$croot/precious/keep.txt"
+ln -s ../precious "$croot/found/link"
