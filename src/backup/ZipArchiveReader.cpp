@@ -1,6 +1,8 @@
 #include "backup/ZipArchiveReader.h"
 
 #include <unzip.h>
+// After it: iowin32.h needs the declarations it brings.
+#include <iowin32.h>
 
 namespace {
 constexpr unsigned kBlockSize = 65536;
@@ -17,7 +19,11 @@ void CZipArchiveReader::Close() {
 
 bool CZipArchiveReader::Open(const std::string& path) {
     Close();
-    zip_ = unzOpen64(path.c_str());
+    // The system's own 64-bit file calls: the C library's, as minizip calls
+    // them on this platform, cut positions to 32 bits.
+    zlib_filefunc64_def files;
+    fill_win32_filefunc64A(&files);
+    zip_ = unzOpen2_64(path.c_str(), &files);
     if (zip_ == nullptr) return false;
     std::size_t nameBytes = 0;
     int status = unzGoToFirstFile(zip_);

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <zip.h>
+// After it: iowin32.h needs the declarations it brings.
+#include <iowin32.h>
 
 #include "platform/FolderTools.h"
 #include "platform/Text.h"
@@ -42,7 +44,11 @@ CZipArchiveWriter::~CZipArchiveWriter() { Close(); }
 
 bool CZipArchiveWriter::Open(const std::string& path, const std::string& secret) {
     Close();
-    zip_ = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    // The system's own 64-bit file calls: the C library's, as minizip calls
+    // them on this platform, cut positions to 32 bits.
+    zlib_filefunc64_def files;
+    fill_win32_filefunc64A(&files);
+    zip_ = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &files);
     secret_ = secret;
     entries_.clear();
     filesAdded_ = 0;

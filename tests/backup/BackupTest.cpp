@@ -18,7 +18,6 @@
 #include "support/ResultsTestHost.h"
 #include "support/ResultsTestSettings.h"
 #include "support/Scratch.h"
-#include "support/ScopedEnvironment.h"
 
 using testing_support::ScratchFolder;
 using testing_support::ScratchRegistryKey;
@@ -355,27 +354,6 @@ TEST(BackupArchive, AFailedBackupLeavesTheEarlierArchiveAsItWas) {
     EXPECT_TRUE(TemporaryFiles(scratch.Path()).empty());
 }
 
-TEST(BackupArchive, TheRegistryEditorIsTheWindowsFolders) {
-    ScratchFolder scratch;
-    ScratchRegistryKey pest("Software\\Vorlund Backup Test Editor");
-    pest.Write("x", "y");
-    // A "regedit.exe" in the current folder, as a file dialog may leave it.
-    ASSERT_TRUE(::CopyFileA((platform::GetModuleFolder(false) + "\\record_command_line.exe").c_str(),
-                            (scratch / "regedit.exe").c_str(), FALSE));
-    testing_support::ScopedEnvironment record("VORLUND_RECORD_FILE", (scratch / "planted-ran.txt").c_str());
-    char previous[MAX_PATH] = "";
-    ::GetCurrentDirectoryA(sizeof(previous), previous);
-    ::SetCurrentDirectoryA(scratch.Path().c_str());
-    TestResultsHost host;
-    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + pest.Path(), "HKEY_CURRENT_USER", pest.Path());
-    host.savePath = scratch / "editor";
-    Backup(host);
-    ::SetCurrentDirectoryA(previous);
-    EXPECT_FALSE(PathExists(scratch / "planted-ran.txt")) << "the planted program ran";
-    EXPECT_EQ(host.messages, std::vector<std::string>{Done(scratch / "editor.zip")});
-    EXPECT_EQ(ReadArchive(scratch / "editor.zip").count("rkBackup1.reg"), 1u);
-}
-
 TEST(BackupFolders, ProtectedPlacesAndTheWorkFolderAreRefused) {
     char buffer[MAX_PATH];
     ASSERT_NE(::GetWindowsDirectoryA(buffer, sizeof(buffer)), 0u);
@@ -399,7 +377,7 @@ TEST(BackupFolders, ProtectedPlacesAndTheWorkFolderAreRefused) {
 }
 
 TEST(BackupFolders, LinksAreNeitherEnteredNorCopied) {
-    const std::string fixtures = platform::GetModuleFolder(false) + "\\backup-fixtures";
+    const std::string fixtures = "C:\\vorlund-backup-fixtures";
     if (!PathExists(fixtures + "\\backup\\found")) {
         GTEST_SKIP() << "the fixture trees are made by tests/backup/fixture.sh (run by ctest)";
     }

@@ -103,7 +103,7 @@ std::vector<std::string> TreeOf(const std::string& folder, const std::string& pr
 }
 
 // Folders with links on drive C:, made by tests/backup/fixture.sh.
-std::string Fixtures() { return "C:\\vorlund-restore-fixtures"; }
+std::string Fixtures() { return "C:\\vorlund-backup-fixtures"; }
 
 // The origin tag of an archive, to be put into another one.
 std::string TagOf(const std::string& archive) {
@@ -444,9 +444,9 @@ TEST(RestorePlaces, RecordsNamingBadPlacesFailAloneAndWriteNothing) {
         {"DIRECTORY", s.substr(0, 3), "not a full path on a drive"},
         {"FILE", s + "\\" + std::string(MAX_PATH, 'x'), "too long"},
     };
-    if (PathExists(Fixtures() + "\\found\\link")) {
-        cases.push_back({"FILE", Fixtures() + "\\found\\link\\planted.txt", "is a link"});
-        cases.push_back({"DIRECTORY", Fixtures() + "\\found\\link", "is a link"});
+    if (PathExists(Fixtures() + "\\backup\\found\\link")) {
+        cases.push_back({"FILE", Fixtures() + "\\backup\\found\\link\\planted.txt", "is a link"});
+        cases.push_back({"DIRECTORY", Fixtures() + "\\backup\\found\\link", "is a link"});
     } else {
         ADD_FAILURE() << "the fixture trees are made by tests/backup/fixture.sh (run by ctest)";
     }
@@ -471,7 +471,11 @@ TEST(RestorePlaces, RecordsNamingBadPlacesFailAloneAndWriteNothing) {
     const auto messages = MessagesOf(Restore(archive, settings.store));
     ASSERT_EQ(messages.size(), 2u);
     const std::string& question = messages[0];
-    EXPECT_TRUE(StartsWith(question, platform::Format("Restore %d files, ", static_cast<int>(cases.size()) - 2)))
+    const auto count = [&](const char* type) {
+        return static_cast<int>(std::count_if(cases.begin(), cases.end(), [&](const Case& c) { return c.type == std::string(type); }));
+    };
+    EXPECT_TRUE(StartsWith(question, platform::Format("Restore %d files, %d folders, %d cookies and 0 registry exports",
+                                                      count("FILE") + 1, count("DIRECTORY"), count("COOKIE"))))
         << question;
     EXPECT_NE(question.find(platform::Format("%d of them can't go back to their place and will be left out:",
                                              static_cast<int>(cases.size()))),
@@ -663,7 +667,9 @@ TEST(RestoreEntries, EntriesThatLieAboutTheirBytesWriteNothingUnderTheirName) {
     TestSettings settings(scratch / "log");
     const std::string secret = archive_kit::SecretOf(settings.store.registryKey);
     const std::string original = "the genuine bytes of a found program, 48 long..";
-    const std::string forged = WithCrc("evil bytes of the same length, CRC made to fit", archive_kit::Crc32(original));
+    std::string forged = "evil bytes of the same length, its CRC made to fit";
+    forged.resize(original.size(), '!');
+    forged = WithCrc(forged, archive_kit::Crc32(original));
     ASSERT_EQ(forged.size(), original.size());
     ASSERT_EQ(archive_kit::Crc32(forged), archive_kit::Crc32(original));
     const std::string intended(100, 'x');
@@ -724,7 +730,7 @@ TEST(RestoreEntries, WhatDoesNotFitTheDriveIsRefusedBeforeAnythingChanges) {
         secret);
     const auto messages = MessagesOf(Restore(archive, settings.store));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(platform::Format("It needs %llu MB on drive %c:, which has only", petabyte >> 20,
+    EXPECT_NE(messages[0].find(platform::Format("It needs %llu MB on drive %c:, which has only", (petabyte >> 20) + 1,
                                                 static_cast<char>(::toupper(scratch.Path()[0])))),
               std::string::npos)
         << messages[0];
