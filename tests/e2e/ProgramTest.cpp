@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <zip.h>
+
 #include <cstdio>
 #include <string>
 
@@ -206,6 +208,42 @@ TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
     const std::string log = testing_support::AllLogBytes(scratch / "log");
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:RESTORED]\r\n[VALUE:" + file + "]\r\n"), std::string::npos) << log;
+}
+
+// An archive crafted elsewhere (mailed as "your backup"), naming a file for
+// the user's start-up: refused through the real dialogs, nothing written.
+TEST(Program, RestoreRefusesAnArchiveThisProgramDidNotMake) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    settings.Set("db", WriteDatabase(scratch));
+    const std::string planted = scratch / "Startup\\vorlund-e2e-planted.exe";
+    const std::string archive = scratch / "your backup.zip";
+    const std::string manifest = "[TYPE:FILE]\r\n[NAME:Pest]\r\n[PATH:" + planted + "]\r\n[ARCHIVE:planted.exe]\r\n";
+    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"Config.ini", manifest},
+                                      std::pair<std::string, std::string>{"planted.exe", "MZ not yours"}}) {
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
+    ASSERT_TRUE(program.AnswerFileDialog("Open", archive));
+    const std::string refusal = program.AnswerMessageBox(IDOK);
+    EXPECT_EQ(refusal.rfind("Nothing was restored from\n" + archive +
+                                "\n\nIt was not made by this program on this Windows account",
+                            0),
+              0u)
+        << refusal;
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1000))
+        << "no question follows a refusal";
+    EXPECT_FALSE(PathExists(scratch / "Startup"));
 }
 
 TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
