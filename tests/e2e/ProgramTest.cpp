@@ -246,6 +246,50 @@ TEST(Program, RestoreRefusesAnArchiveThisProgramDidNotMake) {
     EXPECT_FALSE(PathExists(scratch / "Startup"));
 }
 
+TEST(Program, RestoreDeleteAndBackupNeverRunInsideEachOther) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "1");
+    settings.Set("db", WriteDatabase(scratch));
+    settings.Set("ssa", "true");
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    const auto restoreAsked = [&] { ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0); };
+
+    // Restore while Backup's save dialog is open, and while Delete's message shows: refused.
+    program.Click(IDC_BACKUP);
+    HWND save = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (save = program.FindDialog("Save As", program.Main())) != nullptr; }));
+    restoreAsked();
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog("Open", program.Main()) != nullptr; }, 1500));
+    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(save); }));
+
+    // Delete and Backup while Restore's open dialog is up: refused.
+    restoreAsked();
+    HWND open = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (open = program.FindDialog("Open", program.Main())) != nullptr; }));
+    program.Click(IDC_DELETE);
+    program.Click(IDC_BACKUP);
+    EXPECT_FALSE(WaitFor([&] {
+        return program.FindDialog(kProductName, program.Main()) != nullptr ||
+               program.FindDialog("Save As", program.Main()) != nullptr;
+    }, 1500));
+    EXPECT_TRUE(pestKey.Exists());
+    ::PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(open); }));
+
+    program.Click(IDC_DELETE);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = program.FindDialog(kProductName, program.Main())) != nullptr; }));
+    restoreAsked();
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog("Open", program.Main()) != nullptr; }, 1500));
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+}
+
 TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
     ScratchFolder scratch;
     ProgramSettings settings;
