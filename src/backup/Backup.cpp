@@ -29,15 +29,10 @@ std::string ShortFormIfExists(const std::string& path) {
     return length != 0 && length < sizeof(buffer) ? std::string(buffer, length) : path;
 }
 
-std::string BareName(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    return slash == platform::npos ? path : path.substr(slash + 1);
-}
-
+// The folder holding `path` ("C:\" for a file at a drive's root); "" when none.
 std::string ParentFolder(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    if (slash == platform::npos) return std::string();
-    return slash == 2 && path[1] == ':' ? path.substr(0, 3) : path.substr(0, slash);
+    const std::string parent = platform::ParentPath(path);
+    return parent.size() == 2 && parent[1] == ':' ? parent + "\\" : parent;
 }
 
 // Exports `key` into `target` with the registry editor and waits for it (an
@@ -106,20 +101,12 @@ bool FolderMayBeCopied(const std::string& folder, const std::string& work) {
            !IsSameOrInsideFolder(work, folder) && !IsSameOrInsideFolder(folder, work);
 }
 
-CBackupItem::Kind CopyKind(const char* type) {
-    const std::string text = type;
-    return text == "DIRECTORY" ? CBackupItem::Kind::Folder
-           : text == "COOKIE"  ? CBackupItem::Kind::Cookie
-                               : CBackupItem::Kind::File;
-}
-
 // Copies a file, cookie or folder row into the work folder and lists it in
 // the manifest; true when the copy and its record were made. A copy that
 // fails half-way is removed again, so that the archive holds no orphans.
-bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work) {
-    const CBackupItem::Kind kind = CopyKind(type);
-    const bool isFolder = kind == CBackupItem::Kind::Folder;
-    const std::string bare = BareName(row.value);
+bool SaveCopy(const CRowSnapshot& row, const std::string& work) {
+    const bool isFolder = row.category == CatFolder;
+    const std::string bare = platform::BareName(row.value);
     // Names beginning with "." are left out of the archive, and a place that
     // restore could never write back is not worth a copy.
     std::string why;
@@ -135,7 +122,7 @@ bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work
     const bool copied = isFolder ? CopyFolderTree(row.value, target)
                                  : ::CopyFileA(row.value.c_str(), target.c_str(), TRUE) != FALSE;
     CBackupItem item;
-    item.kind = kind;
+    item.category = row.category;
     item.name = row.name;
     item.path = row.value;
     item.entry = EntryName(place) + (isFolder ? "/" : "");
@@ -153,9 +140,10 @@ bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work
 
 // Exports a registry row's key into the work folder and lists it in the
 // manifest; true when both were made.
-bool SaveExport(const CRowSnapshot& row, bool isKeyRow, const std::string& work) {
+bool SaveExport(const CRowSnapshot& row, const std::string& work) {
+    const bool isKeyRow = row.category == CatRegKey;
     CBackupItem item;
-    item.kind = isKeyRow ? CBackupItem::Kind::RegistryKey : CBackupItem::Kind::RegistryValue;
+    item.category = row.category;
     item.name = row.name;
     if (!RegistryRowPlace(row, isKeyRow, item.path, item.valueName)) return false;
     item.entry = platform::Format("%s%d.reg", isKeyRow ? "rkBackup" : "rvBackup", row.row + 1);
@@ -166,29 +154,36 @@ bool SaveExport(const CRowSnapshot& row, bool isKeyRow, const std::string& work)
     return false;
 }
 
-// The manifest type of a row's copy; null for rows that are exported or
-// that have nothing to save.
-const char* CopyType(const std::string& category) {
-    return platform::EqualsNoCase(category, "File")     ? "FILE"
-           : platform::EqualsNoCase(category, "Folder") ? "DIRECTORY"
-           : platform::EqualsNoCase(category, "Cookie") ? "COOKIE"
-                                                        : nullptr;
-}
-
-bool IsKeyRow(const CRowSnapshot& row) { return platform::EqualsNoCase(row.category, "RegKey"); }
-bool IsValueRow(const CRowSnapshot& row) { return platform::EqualsNoCase(row.category, "RegValue"); }
-
 // True for a checked row whose item a backup saves (a "Process" row has
 // nothing to copy: its program is a "File" row of its own when found).
 bool HasSomethingToSave(const CRowSnapshot& row) {
-    return row.checked == 1 && (IsKeyRow(row) || IsValueRow(row) || CopyType(row.category) != nullptr);
+    if (row.checked != 1) return false;
+    switch (row.category) {
+        case CatRegKey:
+        case CatRegValue:
+        case CatFile:
+        case CatFolder:
+        case CatCookie: return true;
+        case CatProcess:
+        case CatDriveScan:
+        case CatFolderScan: return false;
+    }
+    return false;
 }
 
 // Saves one checked row into the work folder; true when its item was saved.
 bool SaveRow(const CRowSnapshot& row, const std::string& work) {
-    if (IsKeyRow(row) || IsValueRow(row)) return SaveExport(row, IsKeyRow(row), work);
-    const char* type = CopyType(row.category);
-    return type == nullptr || SaveCopy(row, type, work);
+    switch (row.category) {
+        case CatRegKey:
+        case CatRegValue: return SaveExport(row, work);
+        case CatFile:
+        case CatFolder:
+        case CatCookie: return SaveCopy(row, work);
+        case CatProcess:
+        case CatDriveScan:
+        case CatFolderScan: return true;  // nothing to save
+    }
+    return true;
 }
 
 // True when the folder exists and holds nothing that would be archived.

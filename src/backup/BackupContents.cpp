@@ -58,24 +58,36 @@ bool Decode(const std::string& encoded, std::string& text) {
     return true;
 }
 
-const char* TypeText(CBackupItem::Kind kind) {
-    switch (kind) {
-        case CBackupItem::Kind::File: return "FILE";
-        case CBackupItem::Kind::Folder: return "DIRECTORY";
-        case CBackupItem::Kind::Cookie: return "COOKIE";
-        case CBackupItem::Kind::RegistryKey: return "REGKEY";
-        case CBackupItem::Kind::RegistryValue: return "REGVALUE";
+// True for the categories a backup saves.
+bool IsSavedCategory(ScanCategory category) {
+    switch (category) {
+        case CatFile:
+        case CatFolder:
+        case CatCookie:
+        case CatRegKey:
+        case CatRegValue: return true;
+        case CatProcess:
+        case CatDriveScan:
+        case CatFolderScan: return false;
     }
-    return "FILE";
+    return false;
 }
 
-bool KindOfType(const std::string& type, CBackupItem::Kind& kind) {
-    static const CBackupItem::Kind kKinds[] = {CBackupItem::Kind::File, CBackupItem::Kind::Folder,
-                                               CBackupItem::Kind::Cookie, CBackupItem::Kind::RegistryKey,
-                                               CBackupItem::Kind::RegistryValue};
-    for (CBackupItem::Kind candidate : kKinds) {
-        if (type == TypeText(candidate)) {
-            kind = candidate;
+// The record word of a saved category (a found value's is REGKEY, as its key's).
+const char* TypeText(ScanCategory category) {
+    const RowCategory* row = FindRowCategory(category);
+    return row != nullptr ? row->record : "";
+}
+
+// The category of a record: its TYPE word, and for REGKEY whether it names a value.
+bool CategoryOfRecord(const std::string& type, bool namesValue, ScanCategory& category) {
+    if (type == TypeText(CatRegKey)) {
+        category = namesValue ? CatRegValue : CatRegKey;
+        return true;
+    }
+    for (const RowCategory& row : kRowCategories) {
+        if (IsSavedCategory(row.category) && type == row.record && !namesValue) {
+            category = row.category;
             return true;
         }
     }
@@ -135,10 +147,10 @@ bool SplitRecords(const std::string& text, std::vector<ManifestRecord>& records,
 }  // namespace
 
 std::string ComposeManifestRecord(const CBackupItem& item) {
-    std::string record = std::string("[TYPE:") + TypeText(item.kind) + "]\r\n";
+    std::string record = std::string("[TYPE:") + TypeText(item.category) + "]\r\n";
     record += EncodeField("NAME", item.name);
     record += EncodeField("PATH", item.path);
-    if (item.kind == CBackupItem::Kind::RegistryValue) record += EncodeField("VALUE", item.valueName);
+    if (item.category == CatRegValue) record += EncodeField("VALUE", item.valueName);
     record += EncodeField("ARCHIVE", item.entry);
     return record;
 }
@@ -149,9 +161,8 @@ bool ParseBackupManifest(const std::string& text, CBackupContents& contents, std
     CBackupContents result;
     for (const ManifestRecord& record : records) {
         CBackupItem item;
-        const bool typed = KindOfType(record.type.text, item.kind);
-        const bool isValue = typed && item.kind == CBackupItem::Kind::RegistryValue;
-        if (!typed || record.path.text.empty() || !record.archive.seen || record.value.seen != isValue) {
+        if (!CategoryOfRecord(record.type.text, record.value.seen, item.category) || record.path.text.empty() ||
+            !record.archive.seen) {
             problem = platform::Format("Its list of items (%s) is damaged.", kManifestName);
             return false;
         }
@@ -164,20 +175,23 @@ bool ParseBackupManifest(const std::string& text, CBackupContents& contents, std
             return false;
         }
         bool keyExport = false;
-        const bool isRegistry = item.kind == CBackupItem::Kind::RegistryKey || isValue;
-        if (isRegistry && (!IsRegistryExportName(item.entry, keyExport) || keyExport != !isValue)) {
+        const bool isRegistry = item.category == CatRegKey || item.category == CatRegValue;
+        if (isRegistry && (!IsRegistryExportName(item.entry, keyExport) || keyExport != (item.category == CatRegKey))) {
             problem = "A registry item's entry is no registry export: " + item.entry;
             return false;
         }
-        switch (item.kind) {
-            case CBackupItem::Kind::File: ++result.files; break;
-            case CBackupItem::Kind::Folder:
+        switch (item.category) {
+            case CatFile: ++result.files; break;
+            case CatFolder:
                 if (item.entry.back() != '/') item.entry += '/';
                 ++result.folders;
                 break;
-            case CBackupItem::Kind::Cookie: ++result.cookies; break;
-            case CBackupItem::Kind::RegistryKey:
-            case CBackupItem::Kind::RegistryValue: ++result.exports; break;
+            case CatCookie: ++result.cookies; break;
+            case CatRegKey:
+            case CatRegValue: ++result.exports; break;
+            case CatProcess:
+            case CatDriveScan:
+            case CatFolderScan: break;  // never read from a manifest
         }
         result.items.push_back(std::move(item));
     }

@@ -5,10 +5,10 @@
 // the reader is fuzzed like the other readers of outside input.
 //
 // A record is a run of "[KEY:text]" lines, each ended by CR LF:
-//   [TYPE:FILE|DIRECTORY|COOKIE|REGKEY|REGVALUE]
+//   [TYPE:FILE|DIRECTORY|COOKIE|REGKEY]   the category's record word (kRowCategories)
 //   [NAME:threat name]
 //   [PATH:the item's place]   a file or folder path, or "ROOT\key\path"
-//   [VALUE:value name]        REGVALUE only
+//   [VALUE:value name]        a found value only (its record word is REGKEY too)
 //   [ARCHIVE:entry]           "a.txt", "3/helper.dll", a folder's "pest/", "rkBackup2.reg"
 // A text holding a line break (CR or LF) is written with the key starred and
 // the bytes below 0x20 and "%" as %XX ("[NAME*:two%0D%0Alines]"), so that the
@@ -17,15 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "results/RowSnapshot.h"
+
 // The manifest inside the archive and the work folder.
 inline constexpr char kManifestName[] = "Config.ini";
 
 struct CBackupItem {
-    enum class Kind { File, Folder, Cookie, RegistryKey, RegistryValue };
-    Kind kind = Kind::File;
+    // The row's category the item was saved from: CatFile, CatFolder or
+    // CatCookie for a copy, CatRegKey for the export of a found key
+    // (rkBackupN.reg), CatRegValue for a found value, from the export of its
+    // key (rvBackupN.reg).
+    ScanCategory category = CatFile;
     std::string name;       // the threat's name
     std::string path;       // the file, folder or cookie path, or the key "HKEY_CURRENT_USER\Software\X"
-    std::string valueName;  // RegistryValue only ("" for the default value)
+    std::string valueName;  // CatRegValue only ("" for the default value)
     // The entry holding the copy ("a.txt", "3/helper.dll"), for a folder the
     // prefix of its entries ("pest/"), for a registry record its export.
     std::string entry;

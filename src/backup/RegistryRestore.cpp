@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "backup/RestorePlaces.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
 #include "removal/ProtectedPaths.h"
@@ -50,7 +51,7 @@ struct RecordKey {
 bool SplitRecordKey(const CBackupItem& item, RecordKey& key) {
     std::string rootName, keyPath;
     if (!SplitRootAndKey(item.path, rootName, keyPath)) return false;
-    key.root = RootKeyFromName(rootName);
+    key.root = platform::RootKeyFromName(rootName);
     key.rootName = rootName;
     key.path = Wide(keyPath);
     key.full = Wide(rootName) + u"\\" + key.path;
@@ -96,12 +97,12 @@ bool Refuse(std::string& why, const std::string& reason) {
 bool RegistryRecordPresent(const CBackupItem& item) {
     RecordKey key;
     if (!SplitRecordKey(item, key)) return false;
-    if (item.kind == CBackupItem::Kind::RegistryKey) return KeyExists(key.root, key.path);
+    if (item.category == CatRegKey) return KeyExists(key.root, key.path);
     return ValueExists(key.root, key.path, Wide(item.valueName));
 }
 
 bool WriteRegistryRecord(const CBackupItem& item, const RegExport& contents, std::string& why) {
-    const bool keyRecord = item.kind == CBackupItem::Kind::RegistryKey;
+    const bool keyRecord = item.category == CatRegKey;
     RecordKey key;
     if (!SplitRecordKey(item, key)) return Refuse(why, "it names no key below a known root");
     // The whole export is checked before anything is written.

@@ -38,28 +38,18 @@ int Show(HWND owner, const std::string& text, UINT flags) {
     return framework::Prompt().MessageBox(owner, text, kProductName, flags | kMessageFlags);
 }
 
-std::string ParentFolder(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    return slash == platform::npos ? std::string() : path.substr(0, slash);
-}
-
 // Creates the folder that will hold `path`; true when it is there.
 bool MakeParentFolder(const std::string& path) {
-    const std::string parent = ParentFolder(path);
+    const std::string parent = platform::ParentPath(path);
     return !parent.empty() && (FolderExists(parent) || (CreateFolderPath(parent) && FolderExists(parent)));
 }
 
 bool IsFolderEntry(const std::string& name) { return !name.empty() && name.back() == '/'; }
 
-const char* LogType(CBackupItem::Kind kind) {
-    switch (kind) {
-        case CBackupItem::Kind::File: return "FILE";
-        case CBackupItem::Kind::Folder: return "DIRECTORY";
-        case CBackupItem::Kind::Cookie: return "COOKIE";
-        case CBackupItem::Kind::RegistryKey:
-        case CBackupItem::Kind::RegistryValue: return "REGKEY";  // stored logs record values as keys
-    }
-    return "FILE";
+// The record word of the item's category; keys and values alike log "REGKEY".
+const char* LogType(ScanCategory category) {
+    const RowCategory* row = FindRowCategory(category);
+    return row != nullptr ? row->record : "FILE";
 }
 
 const char* LogAction(RestoreOutcome outcome) {
@@ -73,7 +63,7 @@ const char* LogAction(RestoreOutcome outcome) {
 
 // The item's place as the log and the user see it.
 std::string ShownPlace(const CBackupItem& item) {
-    if (item.kind != CBackupItem::Kind::RegistryValue) return item.path;
+    if (item.category != CatRegValue) return item.path;
     return item.path + "\\" + item.valueName;
 }
 
@@ -119,9 +109,8 @@ public:
             restored_ += outcome == RestoreOutcome::Restored ? 1 : 0;
             skipped_ += outcome == RestoreOutcome::Skipped ? 1 : 0;
             failed_ += outcome == RestoreOutcome::Failed ? 1 : 0;
-            AppendActionLog(settings_, platform::Format("[TYPE:%s]\r\n[ACTION:%s]\r\n[VALUE:%s]\r\n",
-                                                        LogType(planned.item.kind), LogAction(outcome),
-                                                        ShownPlace(planned.item).c_str()));
+            AppendActionLog(settings_,
+                            ActionLogRecord(LogType(planned.item.category), LogAction(outcome), ShownPlace(planned.item)));
         }
     }
 
@@ -198,9 +187,9 @@ private:
         PlannedItem planned{item, std::string(), {}};
         std::string& why = planned.refusal;
         const auto& entries = zip_.Entries();
-        switch (item.kind) {
-            case CBackupItem::Kind::File:
-            case CBackupItem::Kind::Cookie: {
+        switch (item.category) {
+            case CatFile:
+            case CatCookie: {
                 const std::size_t index = zip_.Find(item.entry);
                 if (index == CZipArchiveReader::npos || IsFolderEntry(item.entry)) {
                     why = "the archive lacks " + item.entry;
@@ -210,7 +199,7 @@ private:
                 IsRestorableFilePlace(item.path, settings_.databasePath, why);
                 break;
             }
-            case CBackupItem::Kind::Folder: {
+            case CatFolder: {
                 if (!IsRestorableFolderPlace(item.path, why)) break;
                 for (std::size_t i = 0; i < entries.size() && why.empty(); ++i) {
                     const std::string& name = entries[i].name;
@@ -227,18 +216,21 @@ private:
                 if (why.empty() && planned.entries.empty()) why = "the archive lacks " + item.entry;
                 break;
             }
-            case CBackupItem::Kind::RegistryKey:
-            case CBackupItem::Kind::RegistryValue: {
+            case CatRegKey:
+            case CatRegValue: {
                 const std::size_t index = zip_.Find(item.entry);
                 if (index == CZipArchiveReader::npos) {
                     why = "the archive lacks " + item.entry;
                     break;
                 }
                 planned.entries.push_back(index);
-                if (!IsRestorableRegistryPlace(item.path, item.kind == CBackupItem::Kind::RegistryKey, why)) break;
+                if (!IsRestorableRegistryPlace(item.path, item.category == CatRegKey, why)) break;
                 if (entries[index].size > kMaxExportBytes) why = "its registry export is larger than " + MegaBytes(kMaxExportBytes);
                 break;
             }
+            case CatProcess:
+            case CatDriveScan:
+            case CatFolderScan: why = "nothing of its kind is restored"; break;  // never read from a manifest
         }
         return planned;
     }
@@ -248,8 +240,8 @@ private:
         std::map<char, uint64_t> needed;
         const auto& entries = zip_.Entries();
         for (const PlannedItem& planned : plan_) {
-            const bool isFile = planned.item.kind == CBackupItem::Kind::File || planned.item.kind == CBackupItem::Kind::Cookie;
-            if (!planned.refusal.empty() || (!isFile && planned.item.kind != CBackupItem::Kind::Folder)) continue;
+            const bool isFile = planned.item.category == CatFile || planned.item.category == CatCookie;
+            if (!planned.refusal.empty() || (!isFile && planned.item.category != CatFolder)) continue;
             for (std::size_t index : planned.entries) {
                 const std::string target = isFile ? planned.item.path : FolderTarget(planned.item, entries[index].name);
                 if (IsFolderEntry(entries[index].name) || PathExists(target)) continue;
@@ -332,12 +324,15 @@ private:
     }
 
     RestoreOutcome RestoreItem(const PlannedItem& planned) {
-        switch (planned.item.kind) {
-            case CBackupItem::Kind::Folder: return RestoreFolder(planned);
-            case CBackupItem::Kind::RegistryKey:
-            case CBackupItem::Kind::RegistryValue: return RestoreRegistry(planned);
-            case CBackupItem::Kind::File:
-            case CBackupItem::Kind::Cookie: return RestoreFile(planned);
+        switch (planned.item.category) {
+            case CatFolder: return RestoreFolder(planned);
+            case CatRegKey:
+            case CatRegValue: return RestoreRegistry(planned);
+            case CatFile:
+            case CatCookie: return RestoreFile(planned);
+            case CatProcess:
+            case CatDriveScan:
+            case CatFolderScan: break;  // never planned
         }
         return RestoreOutcome::Failed;
     }

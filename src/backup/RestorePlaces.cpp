@@ -155,7 +155,7 @@ bool SplitRootAndKey(const std::string& fullKey, std::string& root, std::string&
 
 bool IsRestorableRegistryPlace(const std::string& fullKey, bool keyRecord, std::string& why) {
     std::string root, keyPath;
-    if (!SplitRootAndKey(fullKey, root, keyPath) || RootKeyFromName(root) == nullptr) {
+    if (!SplitRootAndKey(fullKey, root, keyPath) || platform::RootKeyFromName(root) == nullptr) {
         return Refuse(why, "it names no key below a known root");
     }
     if (keyPath.empty() || platform::JoinKeyPath(std::string(), keyPath) != keyPath) {

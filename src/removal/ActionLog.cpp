@@ -23,8 +23,13 @@ bool AppendRecordToFile(const std::string& path, const std::string& record) {
     return std::fclose(file) == 0 && written;
 }
 
+std::string ActionLogRecord(const char* type, const char* action, const std::string& value) {
+    return platform::Format("[TYPE:%s]\r\n[ACTION:%s]\r\n[VALUE:%s]\r\n", type, action, value.c_str());
+}
+
 void AppendActionLog(const CSettingsStore& settings, const std::string& record) {
     if (!settings.keepLog) return;
     if (!FolderExists(settings.logFolder)) ::CreateDirectoryA(settings.logFolder.c_str(), nullptr);
     AppendRecordToFile(settings.logFolder + TimestampName("log"), record);
 }
+

@@ -11,7 +11,7 @@
 #include "scan/ScanChain.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
-#include "scan/ScanThread.h"
+#include "settings/IgnoreList.h"
 
 namespace {
 
@@ -27,19 +27,7 @@ constexpr UINT kRefreshMs = 200;
 const char kIdleStatus[] = " Scanning...";
 constexpr COLORREF kStatusLineColour = 0xC3D3D2;
 const char kIdleProgress[] = ".....";
-
-// The category text of a finding's row; null for categories that get no row.
-const char* CategoryText(int32_t category) {
-    switch (category) {
-        case CatRegKey: return "RegKey";
-        case CatRegValue: return "RegValue";
-        case CatFile: return "File";
-        case CatFolder: return "Folder";
-        case CatCookie: return "Cookie";
-        case CatProcess: return "Process";
-        default: return nullptr;
-    }
-}
+const char kIgnoreLabel[] = "Ignore in future scans";
 
 }  // namespace
 
@@ -47,6 +35,8 @@ const framework::MessageEntry<CResultsPage> CResultsPage::kMessages[] = {
     {UM_SCAN_EVENT, &CResultsPage::OnScanEvent},
     {kIgnoredMessage, &CResultsPage::OnIgnored},
     {WM_TIMER, &CResultsPage::OnTimer},
+    {WM_CONTEXTMENU, &CResultsPage::OnContextMenu},
+    {WM_COMMAND, IDM_IGNORE_ROWS, 0, &CResultsPage::OnIgnoreCommand},
 };
 
 bool CResultsPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -54,11 +44,9 @@ bool CResultsPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
            CDialog::OnMessage(message, wParam, lParam, result);
 }
 
-CResultsPage::CResultsPage(HWND owner, CScanThread* scanThread, const ScanChoices& choices)
+CResultsPage::CResultsPage(const ScanSequence& sequence)
     : CDialog(IDD_RESULTS_PAGE),
-      owner_(owner),
-      scanThread_(scanThread),
-      choices_(choices),
+      sequence_(sequence),
       statusLine_(kStatusLineColour, 0x000000, 23),
       countLine_(0xC3D3D2, 0x000000, 20),
       progressLine_(0x3E5654, 0x69AAE6, 13) {}
@@ -80,6 +68,7 @@ BOOL CResultsPage::OnInitDialog() {
     SetLine(IDC_PROGRESS_LINE, kIdleProgress);
 
     receiver_.Open(Handle());
+    receiver_.FollowPhases(sequence_);
     return TRUE;
 }
 
@@ -150,13 +139,14 @@ void CResultsPage::ShowCount() {
 
 void CResultsPage::ResetResults() {
     findings_ = 0;
+    ignoredFindings_ = 0;
     progressChanged_ = false;
     countChanged_ = false;
     SetLine(IDC_COUNT_LINE, "  Spyware Infections found:  0");
     SetLine(IDC_STATUS_LINE, kIdleStatus);
     SetLine(IDC_PROGRESS_LINE, kIdleProgress);
     list_.DeleteAllRows();
-    registryPlaces_.clear();
+    rowOrigins_.clear();
     ResumeListPainting();
 }
 
@@ -221,26 +211,25 @@ void CResultsPage::HandleEvent(const CScanEvent& event) {
 }
 
 void CResultsPage::ScanStopped() {
-    // The workers hand over under the same lock that StopScan takes, so once
-    // it has returned everything they will ever hand over is queued: in the
-    // hand-over, or as an event posted directly.
     stopping_ = true;
-    receiver_.TakeQueued(batch_);
+    receiver_.TakeAfterStop(batch_);
     HandleEvents(batch_);
-    MSG msg;
-    while (Handle() != nullptr && ::PeekMessageA(&msg, Handle(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_REMOVE)) {
-        receiver_.Receive(msg.lParam, batch_);
-        HandleEvents(batch_);
-    }
     batch_.clear();
     stopping_ = false;
     ResumeListPainting();
+    ShowIgnoredCount();
     receiver_.Release();
 }
 
 void CResultsPage::AddFinding(const CScanEvent& event) {
-    if (const char* category = CategoryText(event.category)) {
-        const bool cookie = event.category == CatCookie;
+    const RowCategory* category = FindRowCategory(event.category);
+    if (category != nullptr && ignored_ != nullptr && ignored_->Contains(category->column, event.displayValue)) {
+        ++ignoredFindings_;
+        progressText_ = event.displayValue;
+        progressChanged_ = true;
+        return;
+    }
+    if (category != nullptr) {
         // Painting waits for the refresh timer: the row shows complete, with
         // the rows that came shortly after it, in one repaint.
         SuspendListPainting();
@@ -249,13 +238,13 @@ void CResultsPage::AddFinding(const CScanEvent& event) {
         CCheckListCell* cells = nullptr;
         const int row = list_.InsertRow(findings_, event.threatName, kRowText, kCellBackground, &cells);
         if (row >= 0) {
-            registryPlaces_.insert(registryPlaces_.begin() + std::min<std::size_t>(row, registryPlaces_.size()),
-                                   PlaceOf(event));
+            rowOrigins_.insert(rowOrigins_.begin() + std::min<std::size_t>(row, rowOrigins_.size()),
+                               RowOrigin{event.category, PlaceOf(event)});
         }
         if (row >= 0 && cells != nullptr) {
-            FillNewCell(row, 1, cells, category, kRowText);
+            FillNewCell(row, 1, cells, category->column, kRowText);
             FillNewCell(row, 2, cells, event.displayValue.c_str(), kRowText);
-            FillNewCell(row, 3, cells, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk);
+            FillNewCell(row, 3, cells, category->risk, category->highRisk ? kHighRisk : kRowText);
             CheckNewRow(row, cells[0]);
         }
     }
@@ -298,9 +287,65 @@ void CResultsPage::CheckNewRow(int row, CCheckListCell& first) {
 
 void CResultsPage::EndPhase(const CScanEvent& event) {
     ResumeListPainting();
-    const PhaseStep step = FollowPhaseEnd(event.category, choices_, scanThread_);
-    SetLine(IDC_PROGRESS_LINE, step.statusText);
-    if (step.nextMessage == UM_SCAN_FINISHED) ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
+    SetLine(IDC_PROGRESS_LINE, PhaseEndText(event.category));
+    // The receiver follows the sequence; the page only tells whether this
+    // phase end is the scan's last one.
+    if (sequence_.choices != nullptr && NextPhase(event.category, *sequence_.choices).nextMessage == UM_SCAN_FINISHED) {
+        ShowIgnoredCount();
+    }
+    ShowCount();
+}
+
+void CResultsPage::ShowIgnoredCount() {
+    if (ignoredFindings_ > 0) {
+        SetLine(IDC_STATUS_LINE, platform::Format(" Ignored findings not shown: %d", ignoredFindings_));
+    }
+}
+
+LRESULT CResultsPage::OnContextMenu(WPARAM wParam, LPARAM lParam) {
+    if (reinterpret_cast<HWND>(wParam) != list_.Handle()) return 0;
+    POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    const int focused = ListView_GetNextItem(list_.Handle(), -1, LVNI_SELECTED | LVNI_FOCUSED);
+    if (lParam == -1) {
+        // From the keyboard: the menu opens at the focused row (or the list's corner).
+        RECT row{};
+        at = POINT{0, 0};
+        if (focused >= 0 && ListView_GetItemRect(list_.Handle(), focused, &row, LVIR_LABEL)) {
+            at = POINT{row.left, row.bottom};
+        }
+        ::ClientToScreen(list_.Handle(), &at);
+    }
+    const UINT state = ListView_GetSelectedCount(list_.Handle()) > 0 ? MF_ENABLED : MF_GRAYED;
+    platform::UniqueMenu menu(::CreatePopupMenu());
+    if (!menu) return 0;
+    ::AppendMenuA(menu.Get(), MF_STRING | state, IDM_IGNORE_ROWS, kIgnoreLabel);
+    // The command comes back as WM_COMMAND to this page.
+    ::TrackPopupMenu(menu.Get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr);
+    return 0;
+}
+
+void CResultsPage::IgnoreSelectedRows() {
+    if (!ignoreHandler_ || ignored_ == nullptr) return;
+    std::vector<int> selected;
+    for (int row = ListView_GetNextItem(list_.Handle(), -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_.Handle(), row, LVNI_SELECTED)) {
+        selected.push_back(row);
+    }
+    if (selected.empty()) return;
+    const std::vector<CRowSnapshot> all = CollectRows();
+    std::vector<CRowSnapshot> rows;
+    for (int row : selected) rows.push_back(all[static_cast<std::size_t>(row)]);
+    ignoreHandler_(rows);
+    // Rows leave from the bottom up, so the indices above stay right.
+    int removed = 0;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (!ignored_->Contains(RowCategoryText(row->category), row->value) || !list_.DeleteRow(row->row)) continue;
+        if (static_cast<std::size_t>(row->row) < rowOrigins_.size()) {
+            rowOrigins_.erase(rowOrigins_.begin() + row->row);
+        }
+        ++removed;
+    }
+    findings_ = std::max(0, findings_ - removed);
     ShowCount();
 }
 
@@ -342,12 +387,15 @@ std::vector<CRowSnapshot> CResultsPage::CollectRows() const {
     rows.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         CRowSnapshot row;
-        std::string* const fields[4] = {&row.name, &row.category, &row.value, &row.status};
-        for (int column = 0; column < 4; ++column) *fields[column] = WholeCellText(list_.Handle(), i, column);
+        row.name = WholeCellText(list_.Handle(), i, 0);
+        row.value = WholeCellText(list_.Handle(), i, 2);
+        row.status = WholeCellText(list_.Handle(), i, 3);
         row.row = i;
         row.checked = list_.GetCellCheck(i, 0);
-        if (static_cast<std::size_t>(i) < registryPlaces_.size()) {
-            const RegistryPlace& place = registryPlaces_[static_cast<std::size_t>(i)];
+        if (static_cast<std::size_t>(i) < rowOrigins_.size()) {
+            const RowOrigin& origin = rowOrigins_[static_cast<std::size_t>(i)];
+            row.category = origin.category;
+            const RegistryPlace& place = origin.place;
             row.regRoot = place.root;
             row.regKey = place.key;
             row.regValueName = place.valueName;

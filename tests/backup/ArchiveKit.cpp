@@ -159,11 +159,11 @@ std::string Utf16Export(const std::string& text) {
 std::string Record(const char* type, const std::string& path, const std::string& entry, const std::string& valueName) {
     CBackupItem item;
     const std::string kind = type;
-    item.kind = kind == "DIRECTORY" ? CBackupItem::Kind::Folder
-                : kind == "COOKIE"  ? CBackupItem::Kind::Cookie
-                : kind == "REGKEY"  ? CBackupItem::Kind::RegistryKey
-                : kind == "REGVALUE" ? CBackupItem::Kind::RegistryValue
-                                     : CBackupItem::Kind::File;
+    item.category = kind == "DIRECTORY" ? CatFolder
+                    : kind == "COOKIE"  ? CatCookie
+                    : kind == "REGKEY"  ? (valueName.empty() ? CatRegKey : CatRegValue)
+                    : kind == "REGVALUE" ? CatRegValue
+                                         : CatFile;
     item.name = "Crafted";
     item.path = path;
     item.valueName = valueName;

@@ -84,7 +84,7 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
 TEST(BackupGuards, NothingOutsideResultsModeAndAMessageForAnEmptyList) {
     TestResultsHost host;
     host.resultsMode = false;
-    host.Add("File", "C:\\x.txt");
+    host.Add(CatFile, "C:\\x.txt");
     Backup(host);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.saveAsked, 0);
@@ -101,7 +101,7 @@ TEST(BackupArchive, CancellingEmptiesTheWorkFolderAndChangesNoRow) {
     const std::string stale = BackupWorkFolder() + "\\stale.txt";
     ::CopyFileA(scratch.WriteFile("s.txt", "s").c_str(), stale.c_str(), FALSE);
     TestResultsHost host;
-    host.Add("File", scratch / "s.txt");
+    host.Add(CatFile, scratch / "s.txt");
     host.answerSave = false;
     Backup(host);
     EXPECT_FALSE(PathExists(stale));
@@ -118,7 +118,7 @@ TEST(BackupArchive, AWorkFolderThatCannotBeEmptiedGivesNoArchive) {
         platform::UniqueFile holder(::CreateFileA(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
         TestResultsHost host;
-        host.Add("File", scratch / "s.txt");
+        host.Add(CatFile, scratch / "s.txt");
         host.savePath = scratch / "stale";
         Backup(host);
         EXPECT_EQ(host.messages, std::vector<std::string>{kFailed});
@@ -137,10 +137,10 @@ TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
     const std::string cookie = scratch.WriteFile("cookies\\user@pest.txt", "cookie bytes");
 
     TestResultsHost host;
-    host.Add("Folder", scratch / "pest", true, "Pest One");
-    host.Add("File", file, false);  // not checked: not saved
-    host.Add("Cookie", cookie, true, "Pest Two");
-    host.Add("Process", scratch.WriteFile("loose\\pest.exe", "program"), true, "Pest Three");  // nothing to copy
+    host.Add(CatFolder, scratch / "pest", true, "Pest One");
+    host.Add(CatFile, file, false);  // not checked: not saved
+    host.Add(CatCookie, cookie, true, "Pest Two");
+    host.Add(CatProcess, scratch.WriteFile("loose\\pest.exe", "program"), true, "Pest Three");  // nothing to copy
     host.savePath = scratch / "save";
     Backup(host);
 
@@ -165,13 +165,13 @@ TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
 TEST(BackupArchive, CollidingNamesGoToTheirRowsOwnFolder) {
     ScratchFolder scratch;
     TestResultsHost host;
-    host.Add("File", scratch.WriteFile("one\\helper.dll", "first"));
-    host.Add("File", scratch.WriteFile("two\\HELPER.dll", "second"));
-    host.Add("File", scratch.WriteFile("three\\Config.ini", "found ini"));
-    host.Add("File", scratch.WriteFile("four\\rkBackup9.reg", "found reg"));
+    host.Add(CatFile, scratch.WriteFile("one\\helper.dll", "first"));
+    host.Add(CatFile, scratch.WriteFile("two\\HELPER.dll", "second"));
+    host.Add(CatFile, scratch.WriteFile("three\\Config.ini", "found ini"));
+    host.Add(CatFile, scratch.WriteFile("four\\rkBackup9.reg", "found reg"));
     scratch.WriteFile("five\\7\\x.txt", "x");
-    host.Add("Folder", scratch / "five\\7");
-    host.Add("File", scratch.WriteFile("six\\ORIGIN.TAG", "found tag"));
+    host.Add(CatFolder, scratch / "five\\7");
+    host.Add(CatFile, scratch.WriteFile("six\\ORIGIN.TAG", "found tag"));
     host.savePath = scratch / "clash";
     Backup(host);
     ASSERT_EQ(host.messages, std::vector<std::string>{Done(scratch / "clash.zip")});
@@ -197,10 +197,10 @@ TEST(BackupArchive, ExportsRegistryKeysNumberedByRow) {
     ScratchFolder scratch;
 
     TestResultsHost host;
-    host.Add("File", scratch.WriteFile("a.txt", "a"), false);
-    host.Add("RegKey", "HKCU\\" + pest.Path());
-    host.Add("RegValue", "HKCU\\" + sub.Path() + "\\marker", false);
-    host.Add("RegValue", "HKCU\\" + sub.Path() + "\\marker");
+    host.Add(CatFile, scratch.WriteFile("a.txt", "a"), false);
+    host.Add(CatRegKey, "HKCU\\" + pest.Path());
+    host.Add(CatRegValue, "HKCU\\" + sub.Path() + "\\marker", false);
+    host.Add(CatRegValue, "HKCU\\" + sub.Path() + "\\marker");
     for (CRowSnapshot& row : host.rows) row.regRoot = "HKEY_CURRENT_USER";
     host.rows[1].regKey = pest.Path();
     host.rows[2].regKey = host.rows[3].regKey = sub.Path();
@@ -218,7 +218,7 @@ TEST(BackupArchive, ExportsRegistryKeysNumberedByRow) {
     EXPECT_EQ(members.find("Config.ini")->second,
               "[TYPE:REGKEY]\r\n[NAME*:Two%0D%0ALines 100%25]\r\n[PATH:HKEY_CURRENT_USER\\" + pest.Path() +
                   "]\r\n[ARCHIVE:rkBackup2.reg]\r\n"
-                  "[TYPE:REGVALUE]\r\n[NAME:Test Threat]\r\n[PATH:HKEY_CURRENT_USER\\" + sub.Path() +
+                  "[TYPE:REGKEY]\r\n[NAME:Test Threat]\r\n[PATH:HKEY_CURRENT_USER\\" + sub.Path() +
                   "]\r\n[VALUE:marker]\r\n[ARCHIVE:rvBackup4.reg]\r\n");
     // regedit writes UTF-16 exports; look for the marker in either form.
     auto holds = [](const std::string& bytes, const std::string& text) {
@@ -233,14 +233,14 @@ TEST(BackupArchive, ExportsRegistryKeysNumberedByRow) {
 TEST(BackupArchive, ItemsThatCannotBeSavedAreReported) {
     ScratchFolder scratch;
     TestResultsHost host;
-    host.Add("File", scratch / "missing.dll");
-    host.Add("Folder", scratch / "missing-folder");
-    host.Add("RegKey", "HKEY_CURRENT_USER\\Software\\Vorlund Backup Never Existed");
-    host.Add("Cookie", scratch.WriteFile("c.txt", "cookie"));
-    host.Add("File", scratch.WriteFile(".hidden", "a dot-name is left out of archives"));
-    host.Add("RegKey", "HKEY_CURRENT_USER\\");  // names no key below the root: never a whole root
-    host.Add("File", "c.txt");                    // no full path (though there from here): it could not be put back
-    host.Add("File", "\\\\vorlund-test-host\\share\\x.dll");  // restore never writes to a share
+    host.Add(CatFile, scratch / "missing.dll");
+    host.Add(CatFolder, scratch / "missing-folder");
+    host.Add(CatRegKey, "HKEY_CURRENT_USER\\Software\\Vorlund Backup Never Existed");
+    host.Add(CatCookie, scratch.WriteFile("c.txt", "cookie"));
+    host.Add(CatFile, scratch.WriteFile(".hidden", "a dot-name is left out of archives"));
+    host.Add(CatRegKey, "HKEY_CURRENT_USER\\");  // names no key below the root: never a whole root
+    host.Add(CatFile, "c.txt");                    // no full path (though there from here): it could not be put back
+    host.Add(CatFile, "\\\\vorlund-test-host\\share\\x.dll");  // restore never writes to a share
     host.savePath = scratch / "partial";
     char previous[MAX_PATH] = "";
     ::GetCurrentDirectoryA(sizeof(previous), previous);
@@ -269,7 +269,7 @@ TEST(BackupArchive, NothingToSaveMakesNoArchiveAndAnUncreatableArchiveFails) {
         "None of the selected items holds anything to back up (a running process is not saved). No backup file was "
         "made.";
     TestResultsHost unchecked;
-    unchecked.Add("File", scratch.WriteFile("a.txt", "a"), false);
+    unchecked.Add(CatFile, scratch.WriteFile("a.txt", "a"), false);
     unchecked.savePath = scratch / "empty";
     Backup(unchecked);
     EXPECT_EQ(unchecked.messages, std::vector<std::string>{kNothing});
@@ -277,8 +277,8 @@ TEST(BackupArchive, NothingToSaveMakesNoArchiveAndAnUncreatableArchiveFails) {
     EXPECT_FALSE(PathExists(scratch / "empty.zip"));
 
     TestResultsHost processes;
-    processes.Add("Process", scratch.WriteFile("pest.exe", "program"));
-    processes.Add("File", scratch / "a.txt", false);
+    processes.Add(CatProcess, scratch.WriteFile("pest.exe", "program"));
+    processes.Add(CatFile, scratch / "a.txt", false);
     processes.savePath = scratch / "processes";
     Backup(processes);
     EXPECT_EQ(processes.messages, std::vector<std::string>{kNothing});
@@ -286,7 +286,7 @@ TEST(BackupArchive, NothingToSaveMakesNoArchiveAndAnUncreatableArchiveFails) {
     EXPECT_FALSE(PathExists(scratch / "processes.zip"));
 
     TestResultsHost nowhere;
-    nowhere.Add("File", scratch / "a.txt");
+    nowhere.Add(CatFile, scratch / "a.txt");
     nowhere.savePath = scratch / "no\\such\\folder\\x";
     Backup(nowhere);
     EXPECT_EQ(nowhere.messages, std::vector<std::string>{kFailed});
@@ -302,8 +302,8 @@ TEST(BackupArchive, TheWorkFolderIsEmptiedAfterwardsAlsoOfReadOnlyCopies) {
     for (const char* name : {"first", "second"}) {
         SCOPED_TRACE(name);
         TestResultsHost host;
-        host.Add("File", file);
-        host.Add("Folder", scratch / "tree");
+        host.Add(CatFile, file);
+        host.Add(CatFolder, scratch / "tree");
         host.savePath = scratch / name;
         Backup(host);
         EXPECT_EQ(host.messages, std::vector<std::string>{Done(scratch / name + ".zip")});
@@ -322,7 +322,7 @@ TEST(BackupArchive, AFailedBackupLeavesTheEarlierArchiveAsItWas) {
     pest.Write("x", "y");
     const std::string found = scratch.WriteFile("found\\held.txt", "found bytes");
     TestResultsHost first;
-    first.Add("File", found);
+    first.Add(CatFile, found);
     first.savePath = scratch / "kept";
     Backup(first);
     ASSERT_EQ(first.messages, std::vector<std::string>{Done(scratch / "kept.zip")});
@@ -342,8 +342,8 @@ TEST(BackupArchive, AFailedBackupLeavesTheEarlierArchiveAsItWas) {
         while (!release) ::Sleep(5);
     });
     TestResultsHost second;
-    second.Add("File", found);
-    second.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + pest.Path(), "HKEY_CURRENT_USER", pest.Path());
+    second.Add(CatFile, found);
+    second.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\" + pest.Path(), "HKEY_CURRENT_USER", pest.Path());
     second.savePath = scratch / "kept";
     Backup(second);
     release = true;
@@ -367,7 +367,7 @@ TEST(BackupFolders, ProtectedPlacesAndTheWorkFolderAreRefused) {
         SCOPED_TRACE(folder);
         ScratchFolder scratch;
         TestResultsHost host;
-        host.Add("Folder", folder);
+        host.Add(CatFolder, folder);
         host.savePath = scratch / "refused";
         Backup(host);
         EXPECT_EQ(host.Status(0), "Operation Failed");
@@ -383,8 +383,8 @@ TEST(BackupFolders, LinksAreNeitherEnteredNorCopied) {
     }
     ScratchFolder scratch;
     TestResultsHost host;
-    host.Add("Folder", fixtures + "\\backup\\found");
-    host.Add("Folder", fixtures + "\\backup\\loop");
+    host.Add(CatFolder, fixtures + "\\backup\\found");
+    host.Add(CatFolder, fixtures + "\\backup\\loop");
     host.savePath = scratch / "links";
     Backup(host);  // ends, though "loop" links back to itself
     EXPECT_EQ(host.messages, std::vector<std::string>{Done(scratch / "links.zip")});

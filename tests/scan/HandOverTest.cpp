@@ -35,11 +35,8 @@ void NoRoutine(CScanWorker&) {}
 std::vector<std::string> DirectWalk(const std::string& folder, CThreatList& list) {
     g_direct.clear();
     CScanWorker worker(&NoRoutine);
-    worker.threats = &list;
-    worker.report = &RecordDirect;
-    worker.stopped = 0;
+    worker.SetUpDirectCalls({&list, {}, {}}, &RecordDirect);
     WalkTree(ListPattern(folder), worker);
-    worker.stopped = 1;
     g_direct.push_back("PhaseDone FolderScan||");
     return g_direct;
 }
@@ -93,7 +90,7 @@ TEST(ScanEnd, AWorkerCountsAsScanningUntilItsLastEventIsTaken) {
     ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), true));
     PumpFor(300);  // everything, the phase end included, waits in the hand-over
     EXPECT_TRUE(rig.thread.IsScanning());
-    EXPECT_TRUE(rig.thread.FolderWorker().IsRunning());
+    EXPECT_TRUE(rig.thread.Worker(UM_SCAN_FOLDER)->IsRunning());
 
     rig.recorder.Resume();
     ASSERT_FALSE(rig.recorder.lines.empty());
@@ -109,7 +106,7 @@ TEST(ScanEnd, StopReachesAWorkerHandingOverItsLastEvent) {
     PumpFor(300);
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.FolderWorker().HasThread() && rig.recorder.finishedMessages == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_FOLDER)->HasThread() && rig.recorder.finishedMessages == 1; }));
     EXPECT_FALSE(rig.thread.IsScanning());
 }
 
@@ -139,6 +136,55 @@ TEST(StartRequest, AfterAStopWhileTheStoppedThreadIsStuckStillRuns) {
     EXPECT_EQ(recorder.lines, std::vector<std::string>{"PhaseDone FolderScan||"})
         << "the stuck run sends nothing after its stop; the new one runs whole";
     EXPECT_TRUE(worker.Shutdown(5000));
+}
+
+// A routine whose first run waits for its stop and then for g_release (as a
+// stopped routine stuck in a system call would), and whose later runs end at
+// once with their phase-done event.
+HANDLE g_release = nullptr;
+std::atomic<int> g_heldRuns{0};
+void HeldRoutine(CScanWorker& worker) {
+    if (++g_heldRuns == 1) {
+        ::WaitForSingleObject(worker.StopEvent(), 10000);
+        ::WaitForSingleObject(g_release, 10000);
+        return;
+    }
+    worker.ReportLast(CScanEvent(EventPhaseDone, CatFolderScan));
+}
+
+TEST(WorkerState, FollowsARunFromItsStartToTheShutdown) {
+    g_heldRuns = 0;
+    platform::UniqueEvent release(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    g_release = release.Get();
+    scan_test::EventRecorder recorder;
+    recorder.Hold();  // the last event stays in the hand-over until Resume
+    CThreatList list;
+    CScanWorker worker(&HeldRoutine);
+    EXPECT_EQ(worker.State(), WorkerState::Idle);
+
+    worker.Start({&list, recorder.Target(), {}});
+    EXPECT_EQ(worker.State(), WorkerState::Running);
+    EXPECT_TRUE(worker.IsRunning());
+    worker.Stop();
+    EXPECT_EQ(worker.State(), WorkerState::Stopping) << "its routine has not returned";
+    EXPECT_FALSE(worker.IsRunning());
+    worker.Start({&list, recorder.Target(), {}});
+    EXPECT_EQ(worker.State(), WorkerState::Restarting);
+    EXPECT_TRUE(worker.IsRunning());
+
+    ::SetEvent(release.Get());
+    ASSERT_TRUE(PumpUntil([&] { return worker.State() == WorkerState::Finishing; }));
+    EXPECT_TRUE(worker.IsRunning()) << "until the receiver has taken the last event";
+    recorder.Resume();
+    ASSERT_TRUE(PumpUntil([&] { return worker.State() == WorkerState::Idle; }));
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(recorder.lines, std::vector<std::string>{"PhaseDone FolderScan||"});
+
+    EXPECT_TRUE(worker.Shutdown(5000));
+    EXPECT_EQ(worker.State(), WorkerState::Closed);
+    worker.Start({&list, recorder.Target(), {}});
+    EXPECT_EQ(worker.State(), WorkerState::Closed) << "nothing starts after the shutdown";
+    g_release = nullptr;
 }
 
 TEST(StartRequest, AStopCancelsTheRequestsNotYetHandled) {

@@ -122,7 +122,7 @@ TEST(MemoryWorker, StopEndsThePhaseWithoutItsEnd) {
 
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.MemoryWorker().HasThread(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_MEMORY)->HasThread(); }));
     rig.recorder.Resume();
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(rig.recorder.lines.size(), 1u);
