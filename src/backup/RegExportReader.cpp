@@ -1,6 +1,6 @@
 #include "backup/RegExportReader.h"
 
-#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -68,9 +68,7 @@ private:
     }
 
     bool FailAtLine(std::string& problem, const char* why) {
-        char text[200];
-        std::snprintf(text, sizeof(text), "Line %zu: %s.", lineNumber_, why);
-        problem = text;
+        problem = "Line " + std::to_string(lineNumber_) + ": " + why + ".";
         return false;
     }
 

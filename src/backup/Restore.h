@@ -20,7 +20,3 @@ class CSettingsStore;
 // run while `owner` keeps painting (and is disabled). The account's backup
 // secret is read from the settings' key.
 void RestoreFromBackup(HWND owner, const CSettingsStore& settings);
-
-// The largest manifest and registry export restore reads.
-inline constexpr unsigned long kMaxManifestBytes = 16ul << 20;
-inline constexpr unsigned long kMaxExportBytes = 16ul << 20;
