@@ -43,10 +43,10 @@ bool EnsureBackupSecret(const std::string& settingsKey, std::string& secret);
 
 // An archive entry as the tag covers it.
 struct CTaggedEntry {
-    std::string name;  // the bytes stored as the entry's name
+    std::string name;   // the bytes stored as the entry's name
     uint64_t size = 0;  // uncompressed
     uint32_t crc = 0;
-    std::string mac;    // the code of its bytes (32 bytes)
+    std::string mac;  // the code of its bytes (32 bytes)
 };
 
 // The code of one entry's bytes, fed in pieces.

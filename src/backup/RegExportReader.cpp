@@ -32,12 +32,16 @@ public:
         if (!Decode()) return Fail(problem, "It is not UTF-16 text with a byte-order mark.");
         RegExport result;
         std::u16string_view line;
-        if (!NextLine(line) || line != kHeader) return Fail(problem, "It does not begin with the registry editor's header.");
+        if (!NextLine(line) || line != kHeader) {
+            return Fail(problem, "It does not begin with the registry editor's header.");
+        }
         while (NextLine(line)) {
             line = TrimEnd(line);
             if (line.empty() || line.front() == u';') continue;
             if (line.front() == u'[') {
-                if (line.back() != u']' || line.size() < 3) return FailAtLine(problem, "a key's line is not closed by ]");
+                if (line.back() != u']' || line.size() < 3) {
+                    return FailAtLine(problem, "a key's line is not closed by ]");
+                }
                 RegExportSection section;
                 std::u16string_view key = line.substr(1, line.size() - 2);
                 if (key.front() == u'-') {
@@ -49,7 +53,9 @@ public:
                 result.sections.push_back(std::move(section));
                 continue;
             }
-            if (line.front() != u'@' && line.front() != u'"') return FailAtLine(problem, "the line is not part of an export");
+            if (line.front() != u'@' && line.front() != u'"') {
+                return FailAtLine(problem, "the line is not part of an export");
+            }
             if (result.sections.empty()) return FailAtLine(problem, "a value comes before any key");
             RegExportValue value;
             std::string why;

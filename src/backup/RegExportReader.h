@@ -32,8 +32,8 @@ struct RegExportValue {
 };
 
 struct RegExportSection {
-    std::u16string key;    // the full key path as written: "HKEY_CURRENT_USER\Software\X"
-    bool deleted = false;  // [-KEY]
+    std::u16string key;                  // the full key path as written: "HKEY_CURRENT_USER\Software\X"
+    bool deleted = false;                // [-KEY]
     std::vector<RegExportValue> values;  // in the order written
 };
 

@@ -25,9 +25,12 @@ std::u16string Wide(const std::string& text) {
 std::string Ansi(const std::u16string& wide) {
     if (wide.empty()) return std::string();
     const auto* data = reinterpret_cast<const wchar_t*>(wide.data());
-    const int size = ::WideCharToMultiByte(CP_ACP, 0, data, static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, data, static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) ::WideCharToMultiByte(CP_ACP, 0, data, static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    if (size > 0) {
+        ::WideCharToMultiByte(CP_ACP, 0, data, static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    }
     return text;
 }
 
@@ -110,7 +113,9 @@ bool WriteRegistryRecord(const CBackupItem& item, const RegExport& contents, std
     for (const RegExportSection& section : contents.sections) {
         if (section.deleted) return Refuse(why, "its export deletes a key");
         std::u16string path;
-        if (!SectionBelowRecordKey(key, section.key, path)) return Refuse(why, "its export names a key outside its own");
+        if (!SectionBelowRecordKey(key, section.key, path)) {
+            return Refuse(why, "its export names a key outside its own");
+        }
         if (keyRecord && IsProtectedRegistryKey(key.rootName, Ansi(path))) {
             return Refuse(why, "its export names a protected key");
         }

@@ -196,7 +196,9 @@ CRestoreJob::PlannedItem CRestoreJob::Plan(const CBackupItem& item) {
             }
             planned.entries.push_back(index);
             if (!IsRestorableRegistryPlace(item.path, item.category == CatRegKey, why)) break;
-            if (entries[index].size > kMaxExportBytes) why = "its registry export is larger than " + MegaBytes(kMaxExportBytes);
+            if (entries[index].size > kMaxExportBytes) {
+                why = "its registry export is larger than " + MegaBytes(kMaxExportBytes);
+            }
             break;
         }
         case CatProcess:
@@ -237,16 +239,14 @@ bool CRestoreJob::WriteFileEntry(std::size_t index, const std::string& target) {
     if (!file.Create(target)) return false;
     CEntryMac mac(secret_);
     std::string code;
-    const bool read = zip_.Stream(index, [&](const char* data, std::size_t size) {
-        return mac.Add(data, size) && file.Write(data, size);
-    });
+    const bool read = zip_.Stream(
+        index, [&](const char* data, std::size_t size) { return mac.Add(data, size) && file.Write(data, size); });
     return read && mac.Finish(code) && platform::SameMac(code, macs_[index]) && file.Commit();
 }
 
 CRestoreJob::Outcome CRestoreJob::RestoreFile(const PlannedItem& planned) {
     if (PathExists(planned.item.path)) return Outcome::Skipped;
-    return WriteFileEntry(planned.entries.front(), planned.item.path) ? Outcome::Restored
-                                                                      : Outcome::Failed;
+    return WriteFileEntry(planned.entries.front(), planned.item.path) ? Outcome::Restored : Outcome::Failed;
 }
 
 CRestoreJob::Outcome CRestoreJob::RestoreFolder(const PlannedItem& planned) {
@@ -265,8 +265,8 @@ CRestoreJob::Outcome CRestoreJob::RestoreFolder(const PlannedItem& planned) {
         const std::string target = FolderTarget(item, name);
         if (IsFolderEntry(name)) {
             if (FolderExists(target)) continue;
-            const bool made = FoldersOnTheWayArePlain(target, false, why) && CreateFolderPath(target) &&
-                              FolderExists(target);
+            const bool made =
+                FoldersOnTheWayArePlain(target, false, why) && CreateFolderPath(target) && FolderExists(target);
             wrote = wrote || made;
             failed = failed || !made;
         } else if (!PathExists(target)) {

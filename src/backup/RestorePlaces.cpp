@@ -58,8 +58,8 @@ std::string FinalPath(const std::string& folder) {
                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return std::string();
     char buffer[MAX_PATH * 2];
-    const DWORD length = ::GetFinalPathNameByHandleA(handle.Get(), buffer, sizeof(buffer),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length =
+        ::GetFinalPathNameByHandleA(handle.Get(), buffer, sizeof(buffer), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0 || length >= sizeof(buffer)) return std::string();
     std::string path(buffer, length);
     if (path.compare(0, 4, "\\\\?\\") == 0) path.erase(0, 4);
@@ -118,7 +118,9 @@ bool FoldersOnTheWayArePlain(const std::string& path, bool includeSelf, std::str
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;  // the rest is made new
             return Refuse(why, "the folder " + folder + " can't be looked at");
         }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Refuse(why, "a file stands where the folder " + folder + " belongs");
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return Refuse(why, "a file stands where the folder " + folder + " belongs");
+        }
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Refuse(why, "the folder " + folder + " is a link");
         deepest = folder;
     }

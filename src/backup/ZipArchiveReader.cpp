@@ -37,8 +37,8 @@ bool CZipArchiveReader::Open(const std::string& path) {
         }
         unz64_file_pos position;
         if (unzGetFilePos64(zip_, &position) != UNZ_OK) break;
-        entries_.push_back({std::string(name, info.size_filename), info.uncompressed_size,
-                            static_cast<uint32_t>(info.crc)});
+        entries_.push_back(
+            {std::string(name, info.size_filename), info.uncompressed_size, static_cast<uint32_t>(info.crc)});
         positions_.push_back({position.pos_in_zip_directory, position.num_of_file});
         status = unzGoToNextFile(zip_);
     }

@@ -34,8 +34,8 @@ bool HandleWaitingMessages(int& quitCode) {
 }  // namespace
 
 void RunWhileResponsive(HWND owner, const std::function<void()>& work) {
-    platform::UniqueHandleObject thread(
-        reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &RunWork, const_cast<std::function<void()>*>(&work), 0, nullptr)));
+    platform::UniqueHandleObject thread(reinterpret_cast<HANDLE>(
+        ::_beginthreadex(nullptr, 0, &RunWork, const_cast<std::function<void()>*>(&work), 0, nullptr)));
     if (!thread) {
         work();
         return;

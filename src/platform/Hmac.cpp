@@ -11,8 +11,8 @@ CHmacSha256::CHmacSha256(std::string_view key) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
     if (key.size() > std::numeric_limits<ULONG>::max() ||
-        !BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                                       BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
+        !BCRYPT_SUCCESS(
+            ::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
         failed_ = true;
         return;
     }
@@ -38,7 +38,8 @@ bool CHmacSha256::Add(const void* data, std::size_t size) {
     while (size > 0) {
         // BCryptHashData takes a ULONG count: large pieces go in parts.
         const ULONG part = size > 0x40000000u ? 0x40000000u : static_cast<ULONG>(size);
-        if (!BCRYPT_SUCCESS(::BCryptHashData(static_cast<BCRYPT_HASH_HANDLE>(hash_), const_cast<PUCHAR>(bytes), part, 0))) {
+        if (!BCRYPT_SUCCESS(
+                ::BCryptHashData(static_cast<BCRYPT_HASH_HANDLE>(hash_), const_cast<PUCHAR>(bytes), part, 0))) {
             failed_ = true;
             return false;
         }

@@ -62,7 +62,8 @@ std::string Deflate(const std::string& bytes) {
 }
 
 uint32_t Crc32(const std::string& bytes) {
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 namespace {
@@ -98,7 +99,7 @@ ZPOS64_T ZCALLBACK TellFile64(voidpf, voidpf file) {
 long ZCALLBACK SeekFile64(voidpf, voidpf file, ZPOS64_T offset, int origin) {
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(offset);
-    const DWORD method = origin == ZLIB_FILEFUNC_SEEK_SET ? FILE_BEGIN
+    const DWORD method = origin == ZLIB_FILEFUNC_SEEK_SET   ? FILE_BEGIN
                          : origin == ZLIB_FILEFUNC_SEEK_END ? FILE_END
                                                             : FILE_CURRENT;
     return ::SetFilePointerEx(file, distance, nullptr, method) ? 0 : -1;
@@ -110,8 +111,8 @@ int ZCALLBACK ErrorFile64(voidpf, voidpf) { return 0; }
 
 void WriteTaggedRawZip(const std::string& path, const std::vector<RawEntry>& entries, const std::string& secret,
                        uint64_t fillerBytes) {
-    zlib_filefunc64_def functions{OpenFile64, ReadFile64, WriteFile64, TellFile64, SeekFile64,
-                                  CloseFile64, ErrorFile64, nullptr};
+    zlib_filefunc64_def functions{OpenFile64, ReadFile64,  WriteFile64, TellFile64,
+                                  SeekFile64, CloseFile64, ErrorFile64, nullptr};
     zipFile zip = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     ASSERT_NE(zip, nullptr) << path;
     std::vector<CTaggedEntry> tagged;
@@ -159,9 +160,9 @@ std::string Utf16Export(const std::string& text) {
 std::string Record(const char* type, const std::string& path, const std::string& entry, const std::string& valueName) {
     CBackupItem item;
     const std::string kind = type;
-    item.category = kind == "DIRECTORY" ? CatFolder
-                    : kind == "COOKIE"  ? CatCookie
-                    : kind == "REGKEY"  ? (valueName.empty() ? CatRegKey : CatRegValue)
+    item.category = kind == "DIRECTORY"  ? CatFolder
+                    : kind == "COOKIE"   ? CatCookie
+                    : kind == "REGKEY"   ? (valueName.empty() ? CatRegKey : CatRegValue)
                     : kind == "REGVALUE" ? CatRegValue
                                          : CatFile;
     item.name = "Crafted";

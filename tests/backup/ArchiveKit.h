@@ -31,7 +31,7 @@ struct RawEntry {
     std::string deflated;  // raw deflate data as stored
     uint64_t declaredSize = 0;
     uint32_t declaredCrc = 0;
-    std::string macOf;     // the bytes the tag claims for it
+    std::string macOf;  // the bytes the tag claims for it
 };
 
 // The raw deflate form of `bytes`.

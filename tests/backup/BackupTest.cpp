@@ -152,8 +152,8 @@ TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
     EXPECT_EQ(host.Status(3), "Backup");
 
     const auto members = ReadArchive(archive);
-    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "Origin.tag", "pest/", "pest/a.txt", "pest/sub/",
-                                                           "pest/sub/b.txt", "user@pest.txt"}));
+    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "Origin.tag", "pest/", "pest/a.txt",
+                                                          "pest/sub/", "pest/sub/b.txt", "user@pest.txt"}));
     EXPECT_EQ(members.find("pest/a.txt")->second, "alpha");
     EXPECT_EQ(members.find("pest/sub/b.txt")->second, "beta");
     EXPECT_EQ(members.find("user@pest.txt")->second, "cookie bytes");
@@ -177,9 +177,9 @@ TEST(BackupArchive, CollidingNamesGoToTheirRowsOwnFolder) {
     ASSERT_EQ(host.messages, std::vector<std::string>{Done(scratch / "clash.zip")});
 
     const auto members = ReadArchive(scratch / "clash.zip");
-    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "Origin.tag", "helper.dll", "2/", "2/HELPER.dll",
-                                                           "3/", "3/Config.ini", "4/", "4/rkBackup9.reg", "5/", "5/7/",
-                                                           "5/7/x.txt", "6/", "6/ORIGIN.TAG"}));
+    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "Origin.tag", "helper.dll", "2/",
+                                                          "2/HELPER.dll", "3/", "3/Config.ini", "4/", "4/rkBackup9.reg",
+                                                          "5/", "5/7/", "5/7/x.txt", "6/", "6/ORIGIN.TAG"}));
     EXPECT_EQ(members.find("helper.dll")->second, "first");
     EXPECT_EQ(members.find("2/HELPER.dll")->second, "second");
     EXPECT_EQ(members.find("3/Config.ini")->second, "found ini");
@@ -218,8 +218,8 @@ TEST(BackupArchive, ExportsRegistryKeysNumberedByRow) {
     EXPECT_EQ(members.find("Config.ini")->second,
               "[TYPE:REGKEY]\r\n[NAME*:Two%0D%0ALines 100%25]\r\n[PATH:HKEY_CURRENT_USER\\" + pest.Path() +
                   "]\r\n[ARCHIVE:rkBackup2.reg]\r\n"
-                  "[TYPE:REGKEY]\r\n[NAME:Test Threat]\r\n[PATH:HKEY_CURRENT_USER\\" + sub.Path() +
-                  "]\r\n[VALUE:marker]\r\n[ARCHIVE:rvBackup4.reg]\r\n");
+                  "[TYPE:REGKEY]\r\n[NAME:Test Threat]\r\n[PATH:HKEY_CURRENT_USER\\" +
+                  sub.Path() + "]\r\n[VALUE:marker]\r\n[ARCHIVE:rvBackup4.reg]\r\n");
     // regedit writes UTF-16 exports; look for the marker in either form.
     auto holds = [](const std::string& bytes, const std::string& text) {
         std::string wide;
@@ -298,7 +298,8 @@ TEST(BackupArchive, TheWorkFolderIsEmptiedAfterwardsAlsoOfReadOnlyCopies) {
     scratch.WriteFile("tree\\inner\\locked.txt", "read-only inside a folder");
     ASSERT_TRUE(::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(::SetFileAttributesA((scratch / "tree\\inner\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-    ASSERT_TRUE(::SetFileAttributesA((scratch / "tree\\inner").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+    ASSERT_TRUE(
+        ::SetFileAttributesA((scratch / "tree\\inner").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
     for (const char* name : {"first", "second"}) {
         SCOPED_TRACE(name);
         TestResultsHost host;
@@ -389,8 +390,8 @@ TEST(BackupFolders, LinksAreNeitherEnteredNorCopied) {
     Backup(host);  // ends, though "loop" links back to itself
     EXPECT_EQ(host.messages, std::vector<std::string>{Done(scratch / "links.zip")});
     const auto members = ReadArchive(scratch / "links.zip");
-    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "Origin.tag", "found/", "found/real.txt", "loop/",
-                                                           "loop/a/", "loop/a/file.txt"}));
+    EXPECT_EQ(Names(members), (std::multiset<std::string>{"Config.ini", "Origin.tag", "found/", "found/real.txt",
+                                                          "loop/", "loop/a/", "loop/a/file.txt"}));
     EXPECT_EQ(testing_support::ReadFileBytes(fixtures + "\\precious\\keep.txt"), "keep\n");
 }
 

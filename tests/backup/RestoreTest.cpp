@@ -328,8 +328,9 @@ TEST(RestoreRefusals, ArchivesNotMadeHereOnThisAccountChangeNothing) {
          [&](const std::string& path) { archive_kit::WriteTaggedZip(path, entries, otherSecret); }, kNotOurs},
         {"manifest edited afterwards",
          [&](const std::string& path) {
-             archive_kit::WriteZip(path, {{"Config.ini", Record("FILE", otherPlace, "a.txt")}, entries[1],
-                                          {kOriginTagName, TagOf(genuine)}});
+             archive_kit::WriteZip(
+                 path,
+                 {{"Config.ini", Record("FILE", otherPlace, "a.txt")}, entries[1], {kOriginTagName, TagOf(genuine)}});
          },
          kNotOurs},
         {"the genuine entries and tag, copied as they are",
@@ -344,12 +345,14 @@ TEST(RestoreRefusals, ArchivesNotMadeHereOnThisAccountChangeNothing) {
          },
          kNotOurs},
         {"entry left out afterwards",
-         [&](const std::string& path) { archive_kit::WriteZip(path, {entries[0], {kOriginTagName, TagOf(genuine)}}); },
+         [&](const std::string& path) {
+             archive_kit::WriteZip(path, {entries[0], {kOriginTagName, TagOf(genuine)}});
+         },
          kNotOurs},
         {"tag twice",
          [&](const std::string& path) {
-             archive_kit::WriteZip(path, {entries[0], entries[1], {kOriginTagName, TagOf(genuine)},
-                                          {kOriginTagName, TagOf(genuine)}});
+             archive_kit::WriteZip(
+                 path, {entries[0], entries[1], {kOriginTagName, TagOf(genuine)}, {kOriginTagName, TagOf(genuine)}});
          },
          kNotOurs},
         {"manifest too large to be read",
@@ -366,7 +369,8 @@ TEST(RestoreRefusals, ArchivesNotMadeHereOnThisAccountChangeNothing) {
         const auto messages = MessagesOf(Restore(archive, settings.store, IDNO));
         if (c.reason == nullptr) {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], "Restore 1 files, 0 folders, 0 cookies and 0 registry exports to their original places?");
+            EXPECT_EQ(messages[0],
+                      "Restore 1 files, 0 folders, 0 cookies and 0 registry exports to their original places?");
             continue;
         }
         ASSERT_EQ(messages.size(), 1u) << "no question may follow a refusal";
@@ -455,7 +459,8 @@ TEST(RestorePlaces, RecordsNamingBadPlacesFailAloneAndWriteNothing) {
     std::string manifest;
     archive_kit::Entries entries;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const std::string entry = std::string("e") + std::to_string(i) + (cases[i].type == std::string("DIRECTORY") ? "/" : "");
+        const std::string entry =
+            std::string("e") + std::to_string(i) + (cases[i].type == std::string("DIRECTORY") ? "/" : "");
         manifest += Record(cases[i].type, cases[i].path, entry);
         entries.push_back({cases[i].type == std::string("DIRECTORY") ? entry + "planted.txt" : entry, "planted"});
     }
@@ -472,7 +477,8 @@ TEST(RestorePlaces, RecordsNamingBadPlacesFailAloneAndWriteNothing) {
     ASSERT_EQ(messages.size(), 2u);
     const std::string& question = messages[0];
     const auto count = [&](const char* type) {
-        return static_cast<int>(std::count_if(cases.begin(), cases.end(), [&](const Case& c) { return c.type == std::string(type); }));
+        return static_cast<int>(
+            std::count_if(cases.begin(), cases.end(), [&](const Case& c) { return c.type == std::string(type); }));
     };
     EXPECT_TRUE(StartsWith(question, platform::Format("Restore %d files, %d folders, %d cookies and 0 registry exports",
                                                       count("FILE") + 1, count("DIRECTORY"), count("COOKIE"))))
@@ -499,9 +505,10 @@ TEST(RestorePlaces, RecordsNamingBadPlacesFailAloneAndWriteNothing) {
         SCOPED_TRACE(c.path);
         const std::string one = scratch / "one.zip";
         const bool folder = c.type == std::string("DIRECTORY");
-        archive_kit::WriteTaggedZip(one, {{"Config.ini", Record(c.type, c.path, folder ? "d/" : "f")},
-                                          {folder ? "d/planted.txt" : "f", "planted"}},
-                                    secret);
+        archive_kit::WriteTaggedZip(
+            one,
+            {{"Config.ini", Record(c.type, c.path, folder ? "d/" : "f")}, {folder ? "d/planted.txt" : "f", "planted"}},
+            secret);
         const auto shown = MessagesOf(Restore(one, settings.store, IDNO));
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
@@ -542,8 +549,8 @@ TEST(RestoreRegistry, ExportsThatOverstepTheirRecordFailAndWriteNothing) {
         {"value deletion", "REGKEY", key, archive_kit::Utf16Export(header + own + "\"kept\"=-\r\n"), false},
         {"empty part", "REGKEY", key, archive_kit::Utf16Export(header + own + "\r\n[" + key + "\\\\x]\r\n"), false},
         {"not UTF-16", "REGKEY", key, "REGEDIT4\r\n\r\n" + own, false},
-        {"protected key", "REGKEY", run, archive_kit::Utf16Export(header + "[" + run + "]\r\n\"VorlundEvil\"=\"e\"\r\n"),
-         false},
+        {"protected key", "REGKEY", run,
+         archive_kit::Utf16Export(header + "[" + run + "]\r\n\"VorlundEvil\"=\"e\"\r\n"), false},
         {"unknown root", "REGKEY", "HKCU\\" + crafted.Path(), archive_kit::Utf16Export(header + own), false},
         {"value's export outside its key", "REGVALUE", key,
          archive_kit::Utf16Export(header + own + "\r\n[" + run + "]\r\n\"VorlundEvil\"=\"evil.exe\"\r\n"), false},
@@ -552,9 +559,11 @@ TEST(RestoreRegistry, ExportsThatOverstepTheirRecordFailAndWriteNothing) {
         {"export too large", "REGKEY", key,
          archive_kit::Utf16Export(header + own + ";" + std::string(9 << 20, ' ') + "\r\n"), false},
         {"a value's export gives back only that value", "REGVALUE", key,
-         archive_kit::Utf16Export(header + own + "\"w\"=\"not named\"\r\n\r\n[" + key + "\\Sub]\r\n\"s\"=\"x\"\r\n"), true},
+         archive_kit::Utf16Export(header + own + "\"w\"=\"not named\"\r\n\r\n[" + key + "\\Sub]\r\n\"s\"=\"x\"\r\n"),
+         true},
         {"a key's export gives back its tree", "REGKEY", key,
-         archive_kit::Utf16Export(header + own + "\"d\"=dword:0000002a\r\n\r\n[" + key + "\\Sub]\r\n\"s\"=hex:01,02,\\\r\n  03\r\n"),
+         archive_kit::Utf16Export(header + own + "\"d\"=dword:0000002a\r\n\r\n[" + key +
+                                  "\\Sub]\r\n\"s\"=hex:01,02,\\\r\n  03\r\n"),
          true},
     };
     for (const Case& c : cases) {
@@ -563,17 +572,17 @@ TEST(RestoreRegistry, ExportsThatOverstepTheirRecordFailAndWriteNothing) {
         const bool isValue = std::string(c.type) == "REGVALUE";
         const std::string entry = isValue ? "rvBackup1.reg" : "rkBackup1.reg";
         const std::string archive = scratch / "registry.zip";
-        archive_kit::WriteTaggedZip(archive, {{"Config.ini", Record(c.type, c.path, entry, isValue ? "v" : "")},
-                                              {entry, c.exportBytes}},
-                                    secret);
+        archive_kit::WriteTaggedZip(
+            archive, {{"Config.ini", Record(c.type, c.path, entry, isValue ? "v" : "")}, {entry, c.exportBytes}},
+            secret);
         const auto messages = MessagesOf(Restore(archive, settings.store));
         ASSERT_EQ(messages.size(), 2u) << (messages.empty() ? "" : messages[0]);
         EXPECT_EQ(messages[1], c.restored ? kAllRestored
                                           : "0 of 1 items of the backup have been restored.\n0 skipped because they "
                                             "already exist.\n1 could not be restored.");
         std::string text;
-        EXPECT_FALSE(testing_support::ValuePresent(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                                   "VorlundEvil"));
+        EXPECT_FALSE(testing_support::ValuePresent(HKEY_CURRENT_USER,
+                                                   "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "VorlundEvil"));
         EXPECT_FALSE(sibling.Exists());
         EXPECT_TRUE(victim.Read("kept", text));
         EXPECT_EQ(crafted.Exists(), c.restored);
@@ -610,8 +619,9 @@ TEST(RestoreRegistry, AValueIsRestoredOnlyWhileItIsAbsent) {
         secret);
     auto messages = MessagesOf(Restore(archive, settings.store));
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], "0 of 1 items of the backup have been restored.\n1 skipped because they already exist.\n0 "
-                           "could not be restored.");
+    EXPECT_EQ(messages[1],
+              "0 of 1 items of the backup have been restored.\n1 skipped because they already exist.\n0 "
+              "could not be restored.");
     std::string text;
     ASSERT_TRUE(key.Read("v", text));
     EXPECT_EQ(text, "newer");
@@ -682,16 +692,22 @@ TEST(RestoreEntries, EntriesThatLieAboutTheirBytesWriteNothingUnderTheirName) {
     };
     const std::vector<Case> cases = {
         {"edited keeping size and CRC-32",
-         {"f", archive_kit::Deflate(forged), original.size(), archive_kit::Crc32(original), original}, false, 0},
+         {"f", archive_kit::Deflate(forged), original.size(), archive_kit::Crc32(original), original},
+         false,
+         0},
         {"shorter than declared",
          {"f", archive_kit::Deflate(intended.substr(0, 50)), intended.size(), archive_kit::Crc32(intended), intended},
-         false, 0},
-        {"checksum wrong", {"f", archive_kit::Deflate(forged), forged.size(), archive_kit::Crc32(forged) ^ 1, forged},
-         false, 0},
+         false,
+         0},
+        {"checksum wrong",
+         {"f", archive_kit::Deflate(forged), forged.size(), archive_kit::Crc32(forged) ^ 1, forged},
+         false,
+         0},
         {"inflates far past its declared size",
          {"f", archive_kit::Deflate(std::string(64 << 20, '\0')), 1000, archive_kit::Crc32(std::string(1000, '\0')),
           std::string(1000, '\0')},
-         true, 1000},
+         true,
+         1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -709,7 +725,8 @@ TEST(RestoreEntries, EntriesThatLieAboutTheirBytesWriteNothingUnderTheirName) {
             EXPECT_EQ(ReadFileBytes(target).size(), c.writtenSize);
         }
         // No temporary file is left beside it either.
-        EXPECT_EQ(TreeOf(scratch / "out"), c.restored ? std::vector<std::string>{"program.exe"} : std::vector<std::string>{});
+        EXPECT_EQ(TreeOf(scratch / "out"),
+                  c.restored ? std::vector<std::string>{"program.exe"} : std::vector<std::string>{});
         testing_support::RemoveTree(scratch / "out");
         ::RemoveDirectoryA((scratch / "out").c_str());
     }
@@ -726,7 +743,8 @@ TEST(RestoreEntries, WhatDoesNotFitTheDriveIsRefusedBeforeAnythingChanges) {
     archive_kit::WriteTaggedRawZip(
         archive,
         {Honest("Config.ini", Record("FILE", small, "small.txt") + Record("FILE", huge, "huge.bin")),
-         Honest("small.txt", "small"), {"huge.bin", archive_kit::Deflate("x"), petabyte, 0, std::string()}},
+         Honest("small.txt", "small"),
+         {"huge.bin", archive_kit::Deflate("x"), petabyte, 0, std::string()}},
         secret);
     const auto messages = MessagesOf(Restore(archive, settings.store));
     ASSERT_EQ(messages.size(), 1u);
@@ -770,14 +788,14 @@ TEST(RestoreAtomic, AKillBetweenWriteAndMoveLeavesNoFileUnderTheName) {
     const std::string secret = archive_kit::SecretOf(settings.store.registryKey);
     const std::string target = scratch / "out\\whole.bin";
     const std::string bytes = AllByteValues() + std::string(1 << 20, 'z');
-    archive_kit::WriteTaggedZip(scratch / "kill.zip", {{"Config.ini", Record("FILE", target, "whole.bin")}, {"whole.bin", bytes}},
-                                secret);
+    archive_kit::WriteTaggedZip(scratch / "kill.zip",
+                                {{"Config.ini", Record("FILE", target, "whole.bin")}, {"whole.bin", bytes}}, secret);
     testing_support::ScopedEnvironment archive("VORLUND_TEST_KILL_ARCHIVE", (scratch / "kill.zip").c_str());
     testing_support::ScopedEnvironment report("VORLUND_TEST_KILL_REPORT", (scratch / "report.txt").c_str());
     char self[MAX_PATH] = "";
     ::GetModuleFileNameA(nullptr, self, sizeof(self));
-    const auto result = testing_support::RunChild(std::string("\"") + self +
-                                                  "\" --gtest_also_run_disabled_tests --gtest_filter=RestoreKilledChild.*");
+    const auto result = testing_support::RunChild(
+        std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=RestoreKilledChild.*");
     ASSERT_EQ(result.exitCode, 77u) << result.output;
     EXPECT_FALSE(PathExists(target)) << "no file under the real name";
     const std::string temporary = ReadFileBytes(scratch / "report.txt");
@@ -810,16 +828,16 @@ TEST(RestoreWindow, TheOwnerKeepsHandlingMessagesWhileTheArchiveIsCheckedAndRest
     TestSettings settings(scratch / "log");
     const std::string secret = archive_kit::SecretOf(settings.store.registryKey);
     const std::string target = scratch / "out\\big.bin";
-    archive_kit::WriteTaggedZip(scratch / "big.zip",
-                                {{"Config.ini", Record("FILE", target, "big.bin")}, {"big.bin", std::string(8 << 20, 'b')}},
-                                secret);
+    archive_kit::WriteTaggedZip(
+        scratch / "big.zip",
+        {{"Config.ini", Record("FILE", target, "big.bin")}, {"big.bin", std::string(8 << 20, 'b')}}, secret);
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &ProbeWindowProc;
     windowClass.hInstance = ::GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "VorlundRestoreProbe";
     ::RegisterClassA(&windowClass);
-    const HWND owner = ::CreateWindowExA(0, "VorlundRestoreProbe", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                         nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    const HWND owner = ::CreateWindowExA(0, "VorlundRestoreProbe", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                         nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
     probesHandled = 0;
     // The scripted prompt handles no messages: only the restore's own waiting can.
@@ -848,9 +866,9 @@ TEST(RestoreZip64, EntriesBeyondFourGigabytesAreFoundAndRestored) {
     const std::string target = scratch / "out\\late.txt";
     const std::string archive = scratch / "zip64.zip";
     // A filler of 4.25 GiB (a hole on disk) puts every later entry past 4 GiB.
-    archive_kit::WriteTaggedRawZip(archive,
-                                   {Honest("Config.ini", Record("FILE", target, "late.txt")), Honest("late.txt", "late bytes")},
-                                   secret, (4ull << 30) + (1ull << 28));
+    archive_kit::WriteTaggedRawZip(
+        archive, {Honest("Config.ini", Record("FILE", target, "late.txt")), Honest("late.txt", "late bytes")}, secret,
+        (4ull << 30) + (1ull << 28));
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(::GetFileAttributesExA(archive.c_str(), GetFileExInfoStandard, &data));
     ASSERT_GT((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, 4ull << 30);
@@ -889,15 +907,15 @@ TEST(ManifestReading, RecordsReadBackAsComposedAndBadFormsAreRefused) {
 
     const std::string record = "[TYPE:FILE]\r\n[NAME:P]\r\n[PATH:C:\\a.txt]\r\n";
     for (const std::string& bad : {
-             record,                                                        // no entry
-             record + "[ARCHIVE:a.txt]\r\n[ARCHIVE:b.txt]\r\n",             // a field twice
-             record + "ARCHIVE:a.txt\r\n",                                  // not a field
-             record + "[ARCHIVE:../a.txt]\r\n",                             // climbs out
-             record + "[ARCHIVE:C:/a.txt]\r\n",                             // a drive
-             record + "[VALUE:v]\r\n[ARCHIVE:a.txt]\r\n",                   // a value for a file
+             record,                                             // no entry
+             record + "[ARCHIVE:a.txt]\r\n[ARCHIVE:b.txt]\r\n",  // a field twice
+             record + "ARCHIVE:a.txt\r\n",                       // not a field
+             record + "[ARCHIVE:../a.txt]\r\n",                  // climbs out
+             record + "[ARCHIVE:C:/a.txt]\r\n",                  // a drive
+             record + "[VALUE:v]\r\n[ARCHIVE:a.txt]\r\n",        // a value for a file
              std::string("[TYPE:PROCESS]\r\n[PATH:C:\\a.exe]\r\n[ARCHIVE:a]\r\n"),
              std::string("[TYPE:REGVALUE]\r\n[PATH:HKEY_USERS\\x]\r\n[ARCHIVE:rvBackup1.reg]\r\n"),  // no value name
-             std::string("[TYPE:REGKEY]\r\n[PATH:HKEY_USERS\\x]\r\n[ARCHIVE:rvBackup1.reg]\r\n"),   // a value's export
+             std::string("[TYPE:REGKEY]\r\n[PATH:HKEY_USERS\\x]\r\n[ARCHIVE:rvBackup1.reg]\r\n"),    // a value's export
              std::string("[TYPE:FILE]\r\n[NAME*:bad%2]\r\n[PATH:C:\\a]\r\n[ARCHIVE:a]\r\n"),
          }) {
         EXPECT_FALSE(ParseBackupManifest(bad, contents, problem)) << bad;
@@ -908,17 +926,16 @@ TEST(RegExportReading, ReadsWhatTheRegistryEditorWritesAndNothingElse) {
     const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
     RegExport contents;
     std::string problem;
-    ASSERT_TRUE(ReadRegExport(archive_kit::Utf16Export(header +
-                                                        "[HKEY_CURRENT_USER\\Software\\X]\r\n"
-                                                        "@=\"def\"\r\n"
-                                                        "\"q\\\"uo\\\\te=]x\"=\"a\\\"b\\\\c\\nd\\re\tf\"\r\n"
-                                                        "\"dw\"=dword:12345678\r\n"
-                                                        "\"bin\"=hex:00,01,\\\r\n  02,ff\r\n"
-                                                        "\"none\"=hex(0):\r\n"
-                                                        "\"odd\"=hex(12345):0a\r\n"
-                                                        "\"gone\"=-\r\n"
-                                                        "; a comment\r\n\r\n"
-                                                        "[-HKEY_CURRENT_USER\\Software\\X\\we]ird[]\r\n"),
+    ASSERT_TRUE(ReadRegExport(archive_kit::Utf16Export(header + "[HKEY_CURRENT_USER\\Software\\X]\r\n"
+                                                                "@=\"def\"\r\n"
+                                                                "\"q\\\"uo\\\\te=]x\"=\"a\\\"b\\\\c\\nd\\re\tf\"\r\n"
+                                                                "\"dw\"=dword:12345678\r\n"
+                                                                "\"bin\"=hex:00,01,\\\r\n  02,ff\r\n"
+                                                                "\"none\"=hex(0):\r\n"
+                                                                "\"odd\"=hex(12345):0a\r\n"
+                                                                "\"gone\"=-\r\n"
+                                                                "; a comment\r\n\r\n"
+                                                                "[-HKEY_CURRENT_USER\\Software\\X\\we]ird[]\r\n"),
                               contents, problem))
         << problem;
     ASSERT_EQ(contents.sections.size(), 2u);
@@ -949,7 +966,7 @@ TEST(RegExportReading, ReadsWhatTheRegistryEditorWritesAndNothingElse) {
     for (const std::string& bad : {
              std::string("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\X]\r\n"),  // not UTF-16
              archive_kit::Utf16Export("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\X]\r\n"),
-             archive_kit::Utf16Export(header),                                                 // no key
+             archive_kit::Utf16Export(header),  // no key
              archive_kit::Utf16Export(header + "\"v\"=\"before any key\"\r\n"),
              archive_kit::Utf16Export(header + "[HKEY_CURRENT_USER\\X\r\n"),
              archive_kit::Utf16Export(header + "[HKEY_CURRENT_USER\\X]\r\n\"v\"=\"no end\r\n"),
@@ -959,7 +976,7 @@ TEST(RegExportReading, ReadsWhatTheRegistryEditorWritesAndNothingElse) {
              archive_kit::Utf16Export(header + "[HKEY_CURRENT_USER\\X]\r\n\"v\"=hex:01,\\\r\n"),
              archive_kit::Utf16Export(header + "[HKEY_CURRENT_USER\\X]\r\n\"v\"=qword:1\r\n"),
              archive_kit::Utf16Export(header + "[HKEY_CURRENT_USER\\X]\r\nnot a value\r\n"),
-             archive_kit::Utf16Export(header + "[HKEY_CURRENT_USER\\X]\r\n").substr(1),       // odd length
+             archive_kit::Utf16Export(header + "[HKEY_CURRENT_USER\\X]\r\n").substr(1),  // odd length
          }) {
         RegExport untouched;
         untouched.sections.resize(3);

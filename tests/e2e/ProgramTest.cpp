@@ -236,10 +236,10 @@ TEST(Program, RestoreRefusesAnArchiveThisProgramDidNotMake) {
     ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
     ASSERT_TRUE(program.AnswerFileDialog("Open", archive));
     const std::string refusal = program.AnswerMessageBox(IDOK);
-    EXPECT_EQ(refusal.rfind("Nothing was restored from\n" + archive +
-                                "\n\nIt was not made by this program on this Windows account",
-                            0),
-              0u)
+    EXPECT_EQ(
+        refusal.rfind(
+            "Nothing was restored from\n" + archive + "\n\nIt was not made by this program on this Windows account", 0),
+        0u)
         << refusal;
     EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1000))
         << "no question follows a refusal";
@@ -274,10 +274,12 @@ TEST(Program, RestoreDeleteAndBackupNeverRunInsideEachOther) {
     ASSERT_TRUE(WaitFor([&] { return (open = program.FindDialog("Open", program.Main())) != nullptr; }));
     program.Click(IDC_DELETE);
     program.Click(IDC_BACKUP);
-    EXPECT_FALSE(WaitFor([&] {
-        return program.FindDialog(kProductName, program.Main()) != nullptr ||
-               program.FindDialog("Save As", program.Main()) != nullptr;
-    }, 1500));
+    EXPECT_FALSE(WaitFor(
+        [&] {
+            return program.FindDialog(kProductName, program.Main()) != nullptr ||
+                   program.FindDialog("Save As", program.Main()) != nullptr;
+        },
+        1500));
     EXPECT_TRUE(pestKey.Exists());
     ::PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(open); }));

@@ -213,9 +213,12 @@ TEST(FolderWorker, NothingInTheProgramsWorkFolderIsAFinding) {
     ASSERT_TRUE(::CopyFileA(outside.c_str(), inside.c_str(), FALSE));
     char temp[MAX_PATH] = "";
     ::GetTempPathA(sizeof(temp), temp);
-    const std::string database = "<NA><SW NAME=\"W\"><FILES><FILE NAME=\"vorlund-workfolder-pest.dll\" PATH=\"\"/>"
-                                 "<FILE NAME=\"vorlund-workfolder-pest.dll\" PATH=\"" + work + "\\sub\"/>"
-                                 "</FILES></SW></NA>";
+    const std::string database =
+        "<NA><SW NAME=\"W\"><FILES><FILE NAME=\"vorlund-workfolder-pest.dll\" PATH=\"\"/>"
+        "<FILE NAME=\"vorlund-workfolder-pest.dll\" PATH=\"" +
+        work +
+        "\\sub\"/>"
+        "</FILES></SW></NA>";
     for (const unsigned phase : {UM_SCAN_FOLDER, UM_SCAN_FILES}) {
         SCOPED_TRACE(phase);
         ScanRig rig;
