@@ -145,7 +145,13 @@ bool SaveExport(const CRowSnapshot& row, const std::string& work) {
     CBackupItem item;
     item.category = row.category;
     item.name = row.name;
-    if (!RegistryRowPlace(row, isKeyRow, item.path, item.valueName)) return false;
+    std::string why;
+    // A key restore would refuse (a protected one, or under a root it does not
+    // know by its full name) is not worth an export.
+    if (!RegistryRowPlace(row, isKeyRow, item.path, item.valueName) ||
+        !IsRestorableRegistryPlace(item.path, isKeyRow, why)) {
+        return false;
+    }
     item.entry = platform::Format("%s%d.reg", isKeyRow ? "rkBackup" : "rvBackup", row.row + 1);
     const std::string target = work + "\\" + item.entry;
     if (!ExportRegistryKey(target, item.path)) return false;

@@ -241,6 +241,8 @@ TEST(BackupArchive, ItemsThatCannotBeSavedAreReported) {
     host.Add(CatRegKey, "HKEY_CURRENT_USER\\");  // names no key below the root: never a whole root
     host.Add(CatFile, "c.txt");                    // no full path (though there from here): it could not be put back
     host.Add(CatFile, "\\\\vorlund-test-host\\share\\x.dll");  // restore never writes to a share
+    host.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                     "HKEY_CURRENT_USER", "Software\\Microsoft\\Windows\\CurrentVersion\\Run");  // protected
     host.savePath = scratch / "partial";
     char previous[MAX_PATH] = "";
     ::GetCurrentDirectoryA(sizeof(previous), previous);
@@ -257,6 +259,7 @@ TEST(BackupArchive, ItemsThatCannotBeSavedAreReported) {
     EXPECT_EQ(host.Status(5), "Operation Failed");
     EXPECT_EQ(host.Status(6), "Operation Failed");
     EXPECT_EQ(host.Status(7), "Operation Failed");
+    EXPECT_EQ(host.Status(8), "Operation Failed");
     const auto members = ReadArchive(scratch / "partial.zip");
     ASSERT_EQ(members.size(), 3u);  // the cookie, a manifest that lists only it, the tag
     EXPECT_EQ(members.find("Config.ini")->second,
