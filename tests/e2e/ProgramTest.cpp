@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <zip.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -295,6 +297,88 @@ TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
     const std::string log = testing_support::AllLogBytes(scratch / "log");
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:RESTORED]\r\n[VALUE:" + file + "]\r\n"), std::string::npos) << log;
+}
+
+// An archive crafted elsewhere (mailed as "your backup"), naming a file for
+// the user's start-up: refused through the real dialogs, nothing written.
+TEST(Program, RestoreRefusesAnArchiveThisProgramDidNotMake) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    settings.Set("db", WriteDatabase(scratch));
+    const std::string planted = scratch / "Startup\\vorlund-e2e-planted.exe";
+    const std::string archive = scratch / "your backup.zip";
+    const std::string manifest = "[TYPE:FILE]\r\n[NAME:Pest]\r\n[PATH:" + planted + "]\r\n[ARCHIVE:planted.exe]\r\n";
+    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"Config.ini", manifest},
+                                      std::pair<std::string, std::string>{"planted.exe", "MZ not yours"}}) {
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
+    ASSERT_TRUE(program.AnswerFileDialog("Open", archive));
+    const std::string refusal = program.AnswerMessageBox(IDOK);
+    EXPECT_EQ(
+        refusal.rfind(
+            "Nothing was restored from\n" + archive + "\n\nIt was not made by this program on this Windows account", 0),
+        0u)
+        << refusal;
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1000))
+        << "no question follows a refusal";
+    EXPECT_FALSE(PathExists(scratch / "Startup"));
+}
+
+TEST(Program, RestoreDeleteAndBackupNeverRunInsideEachOther) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "1");
+    settings.Set("db", WriteDatabase(scratch));
+    settings.Set("ssa", "true");
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    const auto restoreAsked = [&] { ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0); };
+
+    // Restore while Backup's save dialog is open, and while Delete's message shows: refused.
+    program.Click(IDC_BACKUP);
+    HWND save = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (save = program.FindDialog("Save As", program.Main())) != nullptr; }));
+    restoreAsked();
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog("Open", program.Main()) != nullptr; }, 1500));
+    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(save); }));
+
+    // Delete and Backup while Restore's open dialog is up: refused.
+    restoreAsked();
+    HWND open = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (open = program.FindDialog("Open", program.Main())) != nullptr; }));
+    program.Click(IDC_DELETE);
+    program.Click(IDC_BACKUP);
+    EXPECT_FALSE(WaitFor(
+        [&] {
+            return program.FindDialog(kProductName, program.Main()) != nullptr ||
+                   program.FindDialog("Save As", program.Main()) != nullptr;
+        },
+        1500));
+    EXPECT_TRUE(pestKey.Exists());
+    ::PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(open); }));
+
+    program.Click(IDC_DELETE);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = program.FindDialog(kProductName, program.Main())) != nullptr; }));
+    restoreAsked();
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog("Open", program.Main()) != nullptr; }, 1500));
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
 }
 
 TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "framework/Control.h"
@@ -12,6 +14,7 @@
 #include "framework/Prompt.h"
 #include "resource.h"
 #include "support/Pump.h"
+#include "support/Scratch.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestWindows.h"
 
@@ -266,4 +269,63 @@ TEST(PromptSeam, ScriptedPromptRecordsAndAnswers) {
 TEST(PromptSeam, FileFiltersBecomeNulSeparatedLists) {
     EXPECT_EQ(framework::FilterFromBars("All Files(*.*)|*.db||"), std::string("All Files(*.*)\0*.db\0\0\0\0", 23));
     EXPECT_EQ(framework::FilterFromBars(""), "");
+}
+
+namespace {
+
+// The first visible dialog of this process captioned `caption`, waited for
+// up to ten seconds; null when none came.
+HWND WaitForOwnDialog(const char* caption) {
+    for (int i = 0; i < 1000; ++i) {
+        HWND window = nullptr;
+        while ((window = ::FindWindowExA(nullptr, window, "#32770", caption)) != nullptr) {
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(window, &process);
+            if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window)) return window;
+        }
+        ::Sleep(10);
+    }
+    return nullptr;
+}
+
+std::string CurrentFolder() {
+    char folder[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(sizeof(folder), folder);
+    return folder;
+}
+
+}  // namespace
+
+TEST(PromptSeam, TheRealFileDialogsLeaveTheCurrentFolderWhereItWas) {
+    testing_support::ScratchFolder here, there;
+    const std::string previous = CurrentFolder();
+    ASSERT_TRUE(::SetCurrentDirectoryA(here.Path().c_str()));
+    struct Case {
+        bool save;
+        const char* caption;
+    };
+    for (const Case c : {Case{false, "Open"}, Case{true, "Save As"}}) {
+        SCOPED_TRACE(c.caption);
+        const std::string chosen = there.WriteFile("chosen.zip", "archive");
+        std::atomic<bool> answered{false};
+        std::thread user([&] {
+            const HWND dialog = WaitForOwnDialog(c.caption);
+            if (dialog == nullptr) return;
+            ::SetDlgItemTextA(dialog, 1148, chosen.c_str());
+            ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            answered = true;
+        });
+        framework::FileDialogRequest request;
+        request.filter = "Backup (*.zip)|*.zip||";
+        request.flags = c.save ? 0 : OFN_FILEMUSTEXIST;
+        std::string path;
+        const bool chose = c.save ? framework::SystemPrompt().SaveFile(request, path)
+                                  : framework::SystemPrompt().OpenFile(request, path);
+        user.join();
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(chose);
+        EXPECT_TRUE(path == chosen || (c.save && path == chosen.substr(0, chosen.size() - 4))) << path;
+        EXPECT_EQ(CurrentFolder(), here.Path());
+    }
+    ::SetCurrentDirectoryA(previous.c_str());
 }
