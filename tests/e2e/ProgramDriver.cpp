@@ -165,9 +165,33 @@ bool RunningProgram::WaitForUpdateWindow() const {
            WaitFor([&] { return updateWindow() == nullptr; }, 60000);
 }
 
+bool RunningProgram::Barrier() const {
+    const HWND box = Descendant(main_, IDC_DATABASE_PATH);
+    if (!box) return false;
+    const auto selection = [&](DWORD_PTR& packed) {
+        return ::SendMessageTimeoutA(box, EM_GETSEL, 0, 0, SMTO_NORMAL, 10000, &packed) != 0;
+    };
+    DWORD_PTR before = 0;
+    if (!selection(before)) return false;
+    const WORD start = LOWORD(before) == 1 ? 2 : 1;  // another selection than the one there
+    if (!::PostMessageA(box, EM_SETSEL, start, start + 1)) return false;
+    return WaitFor([&] {
+        DWORD_PTR now = 0;
+        return selection(now) && LOWORD(now) == start && HIWORD(now) == start + 1;
+    });
+}
+
 HWND RunningProgram::WaitForMain() {
     WaitFor([&] { return (main_ = FindDialog(kProductName, nullptr, true)) != nullptr; });
     return main_;
+}
+
+std::string ScanNowCount(RunningProgram& program, ProgramSettings& settings, DWORD timeoutMs) {
+    settings.Clear("lastscanresult");
+    program.Click(IDC_SCAN_NOW);
+    std::string count;
+    if (!WaitFor([&] { return settings.Get("lastscanresult", count); }, timeoutMs)) return "(no scan end)";
+    return count;
 }
 
 std::string MessageBoxText(HWND box) {
@@ -227,12 +251,13 @@ namespace {
 
 struct DescendantSearch {
     int id;
+    bool visibleOnly;
     HWND found;
 };
 
-BOOL CALLBACK FindVisibleDescendant(HWND child, LPARAM lParam) {
+BOOL CALLBACK FindDescendant(HWND child, LPARAM lParam) {
     auto* search = reinterpret_cast<DescendantSearch*>(lParam);
-    if (::GetDlgCtrlID(child) != search->id || !::IsWindowVisible(child)) return TRUE;
+    if (::GetDlgCtrlID(child) != search->id || (search->visibleOnly && !::IsWindowVisible(child))) return TRUE;
     search->found = child;
     return FALSE;
 }
@@ -240,8 +265,14 @@ BOOL CALLBACK FindVisibleDescendant(HWND child, LPARAM lParam) {
 }  // namespace
 
 HWND VisibleDescendant(HWND window, int id) {
-    DescendantSearch search{id, nullptr};
-    ::EnumChildWindows(window, FindVisibleDescendant, reinterpret_cast<LPARAM>(&search));
+    DescendantSearch search{id, true, nullptr};
+    ::EnumChildWindows(window, FindDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND Descendant(HWND window, int id) {
+    DescendantSearch search{id, false, nullptr};
+    ::EnumChildWindows(window, FindDescendant, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -83,6 +83,14 @@ public:
     // Looks for the main window again (after a question that came before it).
     HWND WaitForMain();
     void Click(int id) { ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    // The barrier behind a request that must change nothing: waits until the
+    // program's window thread has handled every message posted to it before
+    // this call, also inside a dialog or message box of the program. Posted
+    // messages are handled in order, so it posts a request of its own that
+    // changes nothing else (a selection in the settings page's path box,
+    // which exists shown or hidden and holds the database path) and waits
+    // until the box reports it. False when that did not come in time.
+    bool Barrier() const;
     bool Exited(DWORD timeoutMs) const { return ::WaitForSingleObject(process_.Get(), timeoutMs) == WAIT_OBJECT_0; }
 
 private:
@@ -93,6 +101,10 @@ private:
     DWORD processId_ = 0;
     HWND main_ = nullptr;
 };
+
+// Scan Now, then the row count the program records at the scan's end (it is
+// cleared first); "(no scan end)" when none came in time.
+std::string ScanNowCount(RunningProgram& program, ProgramSettings& settings, DWORD timeoutMs = 120000);
 
 // The text of message box `box`.
 std::string MessageBoxText(HWND box);
@@ -144,6 +156,9 @@ std::string WriteSlowDatabase(const ScratchFolder& folder, int absentFiles = 150
 
 // A visible control `id` anywhere below `window` (pages sit inside the page frame).
 HWND VisibleDescendant(HWND window, int id);
+
+// Control `id` anywhere below `window`, shown or hidden.
+HWND Descendant(HWND window, int id);
 
 bool Visible(HWND main, int id);
 

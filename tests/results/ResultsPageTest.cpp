@@ -88,6 +88,17 @@ struct PageRig {
         return ended;
     }
 
+    // The barrier behind a stop: the page and its owner handle what is queued
+    // for them, then the scan thread every request posted to it. True when no
+    // phase was requested meanwhile: one would count as scanning from its
+    // request on, and its worker until the page has taken its last event.
+    bool NothingFollows() {
+        if (!testing_support::PumpPostedSoFar()) return false;
+        thread.Quit();
+        if (!thread.Join(20000) || thread.IsScanning()) return false;
+        return testing_support::PumpPostedSoFar();  // an end of scan posted meanwhile is counted
+    }
+
     // Hands the page one event the way a worker does.
     void Post(int32_t kind, int32_t category, const std::string& threat = {}, const std::string& value = {}) {
         ::ResetEvent(page->EventTarget().flowEvent);
@@ -251,9 +262,8 @@ TEST(ResultsPageScan, StoppedScanDoesNotChainOnFromAQueuedPhaseEnd) {
 
     EXPECT_TRUE(::WaitForSingleObject(rig.page->EventTarget().flowEvent, 0) == WAIT_OBJECT_0);
     EXPECT_EQ(rig.page->RowCount(), 1) << "a finding of before the stop is kept";
-    EXPECT_FALSE(PumpUntil([&] { return rig.thread.IsScanning() || rig.owner.count > 1; }, 500))
-        << "no cookie phase, no second end of scan";
-    EXPECT_EQ(rig.owner.count, 1) << "the one from StopScan";
+    EXPECT_TRUE(rig.NothingFollows()) << "no cookie phase";
+    EXPECT_EQ(rig.owner.count, 1) << "no second end of scan: only the one from StopScan";
 }
 
 TEST(ResultsPageScan, APhaseEndHandedOverBeforeAStopChainsNothing) {
@@ -275,9 +285,8 @@ TEST(ResultsPageScan, APhaseEndHandedOverBeforeAStopChainsNothing) {
     rig.page->ScanStopped();
 
     EXPECT_EQ(rig.page->RowCount(), 1) << "the finding handed over before the stop is shown";
-    EXPECT_FALSE(PumpUntil([&] { return rig.thread.IsScanning() || rig.owner.count > 1; }, 500))
-        << "no cookie phase, no second end of scan";
-    EXPECT_EQ(rig.owner.count, 1) << "the one from StopScan";
+    EXPECT_TRUE(rig.NothingFollows()) << "no cookie phase";
+    EXPECT_EQ(rig.owner.count, 1) << "no second end of scan: only the one from StopScan";
 }
 
 TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {

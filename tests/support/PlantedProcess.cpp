@@ -4,9 +4,9 @@
 
 namespace testing_support {
 
-PlantedProcess::PlantedProcess(std::string exePath) : path_(std::move(exePath)) {
+PlantedProcess::PlantedProcess(std::string exePath, Plant plant) : path_(std::move(exePath)) {
     const std::string helper = platform::GetModuleFolder(false) + "\\vorlund_sleeper.exe";
-    if (!::CopyFileA(helper.c_str(), path_.c_str(), FALSE)) return;
+    if (plant == Plant::CopyHelper && !::CopyFileA(helper.c_str(), path_.c_str(), FALSE)) return;
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};

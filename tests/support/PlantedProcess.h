@@ -13,8 +13,13 @@ namespace testing_support {
 
 class PlantedProcess {
 public:
-    // Copies the helper to `exePath` (its folder must exist) and starts it.
-    explicit PlantedProcess(std::string exePath);
+    // Where the program comes from: a fresh copy of the helper, or the file
+    // already at the path (another copy of a program planted before).
+    enum class Plant { CopyHelper, FileThere };
+
+    // Copies the helper to `exePath` (its folder must exist) unless told the
+    // file is there, and starts it from that path.
+    explicit PlantedProcess(std::string exePath, Plant plant = Plant::CopyHelper);
     // Ends the process if it still runs and waits for it, so that the copy
     // can be deleted with its scratch folder (declare this after the folder).
     ~PlantedProcess();

@@ -13,6 +13,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 #include "update/DatabaseUpdate.h"
+#include "update/UpdateWording.h"
 
 using testing_support::LocalHttpServer;
 using testing_support::ReadFileBytes;
@@ -84,7 +85,7 @@ bool WaitUntil(Done done) {
     return done();
 }
 
-const std::string kExpectedQuestion = std::string(kAlreadyUpdatedText) + "|Alert|" +
+const std::string kExpectedQuestion = std::string(wording::kAlreadyUpdated) + "|Alert|" +
     std::to_string(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
 
 // An update against a real server on 127.0.0.1, with a scratch folder
@@ -175,13 +176,13 @@ TEST_F(UpdateAgainstServer, SameNameDownloadsAgainOnlyWhenTheUserSaysYes) {
         EXPECT_EQ(update.Run(PageAddress()), yes);
         EXPECT_EQ(window.questions, std::vector<std::string>{kExpectedQuestion});
         if (yes) {
-            EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateSettingPathsText,
-                                                              kUpdateCompleteText}));
-            EXPECT_EQ(window.pauses, (std::vector<int>{kUpdatePauseMs, kUpdatePauseMs}));
+            EXPECT_EQ(window.shown,
+                      (std::vector<std::string>{wording::kDownloading, wording::kSettingPaths, wording::kComplete}));
+            EXPECT_EQ(window.pauses, (std::vector<int>{wording::kPauseMs, wording::kPauseMs}));
             EXPECT_EQ(ReadFileBytes(current), kFreshDatabase);
         } else {
-            EXPECT_EQ(window.shown, std::vector<std::string>{kUpdateNotAvailableText});
-            EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+            EXPECT_EQ(window.shown, std::vector<std::string>{wording::kNotAvailable});
+            EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
             EXPECT_EQ(ReadFileBytes(current), kOldDatabase);
         }
     }
@@ -195,8 +196,8 @@ TEST_F(UpdateAgainstServer, WithoutServerAsksToConnect) {
     EXPECT_FALSE(pageRead);
 
     EXPECT_FALSE(update.Run(PageAddress()));
-    EXPECT_EQ(window.shown, std::vector<std::string>{kUpdateNoConnectionText});
-    EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+    EXPECT_EQ(window.shown, std::vector<std::string>{wording::kNoConnection});
+    EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
     EXPECT_TRUE(FolderEntries(program.Path()).empty());
 }
 
@@ -224,9 +225,9 @@ TEST_F(UpdateAgainstServer, DownloadReplacesTheTargetWithAValidDatabase) {
         CDatabaseUpdate update = MakeUpdate();
         EXPECT_TRUE(update.Run(PageAddress()));
         EXPECT_EQ(update.targetPath, target);
-        EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateSettingPathsText,
-                                                          kUpdateCompleteText}));
-        EXPECT_EQ(window.pauses, (std::vector<int>{kUpdatePauseMs, kUpdatePauseMs}));
+        EXPECT_EQ(window.shown,
+                  (std::vector<std::string>{wording::kDownloading, wording::kSettingPaths, wording::kComplete}));
+        EXPECT_EQ(window.pauses, (std::vector<int>{wording::kPauseMs, wording::kPauseMs}));
         EXPECT_EQ(ReadFileBytes(target), kFreshDatabase);
         // No temporary file is left behind.
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
@@ -261,8 +262,8 @@ TEST_F(UpdateAgainstServer, DownloadThatIsNoDatabaseChangesNothing) {
         window = WindowRecord();
 
         EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
-        EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateDownloadFailedText}));
-        EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+        EXPECT_EQ(window.shown, (std::vector<std::string>{wording::kDownloading, wording::kDownloadFailed}));
+        EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
         EXPECT_EQ(ReadFileBytes(target), kOldDatabase);
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
     }
@@ -288,7 +289,7 @@ TEST_F(UpdateAgainstServer, AddressWithoutPlainFileNameFailsTheDownload) {
         window = WindowRecord();
         EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
         EXPECT_TRUE(window.questions.empty());
-        EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateDownloadFailedText}));
+        EXPECT_EQ(window.shown, (std::vector<std::string>{wording::kDownloading, wording::kDownloadFailed}));
         EXPECT_TRUE(FolderEntries(program.Path()).empty());
     }
     EXPECT_EQ(::GetFileAttributesA(escaped.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -305,10 +306,10 @@ TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"silent update page", "/update/update.htm silent\n", {kUpdateNoConnectionText}},
-        {"update page stops halfway", "/update/update.htm stall\n", {kUpdateNoConnectionText}},
-        {"download stops halfway", "/db/new-pests.db stall\n", {kUpdateDownloadingText, kUpdateDownloadFailedText}},
-        {"silent download", "/db/new-pests.db silent\n", {kUpdateDownloadingText, kUpdateDownloadFailedText}},
+        {"silent update page", "/update/update.htm silent\n", {wording::kNoConnection}},
+        {"update page stops halfway", "/update/update.htm stall\n", {wording::kNoConnection}},
+        {"download stops halfway", "/db/new-pests.db stall\n", {wording::kDownloading, wording::kDownloadFailed}},
+        {"silent download", "/db/new-pests.db silent\n", {wording::kDownloading, wording::kDownloadFailed}},
     };
     server.Publish("/db/new-pests.db", fresh);
     PublishPage(server.Address() + "/db/new-pests.db");
@@ -338,8 +339,8 @@ TEST_F(UpdateAgainstServer, TargetThatCantBeWrittenIsReported) {
     PublishPage(server.Address() + "/db/new-pests.db");
 
     EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
-    EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateCreateFailedText}));
-    EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+    EXPECT_EQ(window.shown, (std::vector<std::string>{wording::kDownloading, wording::kCreateFailed}));
+    EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
     EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
     EXPECT_NE(::GetFileAttributesA((program / "new-pests.db").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
