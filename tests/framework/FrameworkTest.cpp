@@ -246,11 +246,12 @@ TEST(PromptSeam, ScopesInstallNestAndRestoreThePrompt) {
     request.filter = "All Files(*.*)|*.db||";
     request.initialFile = "C:\\db\\old.db";
     {
+        // Asserted: a question asked of the real prompt would wait for a person.
         framework::ScopedPrompt outerScope(outer);
-        EXPECT_EQ(&framework::Prompt(), &outer);
+        ASSERT_EQ(&framework::Prompt(), &outer);
         {
             framework::ScopedPrompt innerScope(inner);
-            EXPECT_EQ(&framework::Prompt(), &inner);
+            ASSERT_EQ(&framework::Prompt(), &inner);
             // Every kind of question reaches the prompt installed last, and its answer comes back.
             EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Inner?", "Vorlund v3.2", MB_YESNO), IDNO);
             std::string folder = "C:\\old";
@@ -262,7 +263,7 @@ TEST(PromptSeam, ScopesInstallNestAndRestoreThePrompt) {
             EXPECT_EQ(file, "C:\\db\\new.db");
             EXPECT_FALSE(framework::Prompt().SaveFile(request, file));
         }
-        EXPECT_EQ(&framework::Prompt(), &outer) << "the inner scope puts the outer prompt back";
+        ASSERT_EQ(&framework::Prompt(), &outer) << "the inner scope puts the outer prompt back";
         EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Outer?", "Vorlund v3.2", MB_OKCANCEL), IDYES);
     }
     EXPECT_EQ(&framework::Prompt(), system) << "the outer scope puts the real prompt back";
