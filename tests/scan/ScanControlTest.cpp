@@ -32,19 +32,19 @@ bool StartChainedRegistryScan(ScanRig& rig, int keys) {
     return true;
 }
 
+bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
 // Starts the registry worker, with room for one event in the hand-over,
-// while the receiver holds its first event, so that the worker waits in its
-// second report.
+// while the receiver holds its first event, and waits until the worker finds
+// the hand-over full and waits in its second report (the flow event reset).
 bool StartBlockedRegistryScan(ScanRig& rig) {
     if (!scan_test::LoadList(SlowRegistryList(5), rig.list)) return false;
     rig.choices.scanRegistry = 1;
     rig.Own();
     rig.recorder.Hold();
     rig.Post(UM_SCAN_REGISTRY);
-    return PumpUntil([&] { return rig.recorder.wakeUps == 1; });
+    return PumpUntil([&] { return rig.recorder.wakeUps == 1 && !Signalled(rig.recorder.FlowEvent()); });
 }
-
-bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
 TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
     ScanRig rig;
@@ -65,9 +65,7 @@ TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
 
 TEST(StopScan, WakesAWorkerBlockedOnItsReportAndLeavesTheGateOpen) {
     ScanRig rig(1);
-    ASSERT_TRUE(StartBlockedRegistryScan(rig));
-    // The worker finds the hand-over full and waits for the receiver, which does not answer.
-    ASSERT_TRUE(PumpUntil([&] { return !Signalled(rig.recorder.FlowEvent()); }));
+    ASSERT_TRUE(StartBlockedRegistryScan(rig));  // the receiver does not answer
     ASSERT_EQ(rig.recorder.wakeUps, 1);
 
     rig.thread.StopScan();  // returns although the report is blocked
