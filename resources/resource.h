@@ -8,6 +8,7 @@
 #define IDD_RESULTS_PAGE        155
 #define IDD_SETTINGS_PAGE       158
 #define IDD_UPDATE              161
+#define IDD_IGNORED_ITEMS       165
 
 // --- string table ---------------------------------------------------------------
 #define IDS_ABOUTBOX            101   // "&About Us..." (system menu)
@@ -29,6 +30,7 @@
 #define IDR_JPG_SPLASH          152   // 415 x 215
 #define IDR_JPG_SETTINGS        159   // 414 x 255
 #define IDR_JPG_ABOUT           200   // 414 x 255
+#define IDR_JPG_IGNORED         203   // 414 x 255
 #define RT_JPG_NAME             "JPG"
 
 // --- button icons: hot and normal -------------------------------------------------
@@ -69,6 +71,8 @@
 #define IDI_BACK_PREVIOUS_HOT   199
 #define IDI_CLOSE               201
 #define IDI_CLOSE_HOT           202
+#define IDI_TAKE_OFF            204
+#define IDI_TAKE_OFF_HOT        205
 
 // --- main window (102) -------------------------------------------------------------
 #define IDC_UPDATE              1001
@@ -93,6 +97,8 @@
 #define IDC_COUNT_LINE          1016
 #define IDC_PROGRESS_LINE       1017
 #define IDC_RESULTS_LIST        1018
+// Command of the list's context menu: "Ignore in future scans".
+#define IDM_IGNORE_ROWS         1062
 
 // --- settings page (158) -------------------------------------------------------------
 #define IDC_START_WITH_WINDOWS  1021
@@ -119,3 +125,7 @@
 #define IDC_SEPARATOR_3         1050
 #define IDC_SEPARATOR_4         1053
 #define IDC_SEPARATOR_5         1054
+
+// --- "Ignored Items..." (template 165) ----------------------------------------------
+#define IDC_IGNORED_LIST        1060
+#define IDC_IGNORED_TAKE_OFF    1061

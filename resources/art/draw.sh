@@ -72,6 +72,8 @@ button_pair 170 169 22 18 '_' 12
 button_pair 168 167 22 18 'X' 11
 # About box (55 x 16 units)
 button_pair 202 201 78 24 'Close' 12
+# Ignored Items (67 x 16 units)
+button_pair 205 204 100 24 'Take Off List' 12
 # Settings page (54 x 16 and 13 x 12 units)
 button_pair 195 194 78 24 'Apply' 12
 button_pair 197 196 78 24 'Cancel' 12
@@ -194,5 +196,14 @@ convert -size 414x255 "xc:$BODY" \
   -fill "#B9BDA3" -draw "rectangle 0,180 414,180" -draw "rectangle 0,208 414,208" \
   "$tmp/about.png"
 jpeg "$tmp/about.png" jpg_200.jpg
+
+# 203: Ignored Items, 414 x 255; the list (y 42 units = 68 px) below the band
+convert -size 414x255 "xc:$BODY" \
+  \( -size 414x40 "gradient:#60634A-$DARK" \) -geometry +0+0 -composite \
+  -fill "$ORANGE" -draw "rectangle 0,40 414,41" \
+  -fill "$LIGHT" -font "$BOLD" -pointsize 17 -annotate +14+27 'Ignored Items' \
+  -fill "$DARK" -font "$FONT" -pointsize 10 -annotate +16+60 'Scans leave these findings out. Take one off the list to find it again.' \
+  "$tmp/ignored.png"
+jpeg "$tmp/ignored.png" jpg_203.jpg
 
 echo "drawn into $(pwd)"

@@ -14,21 +14,26 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "removal/ActionLog.h"
 #include "removal/Removal.h"
 #include "resource.h"
 #include "results/ResultsPage.h"
 #include "scan/ScanChain.h"
 #include "scan/ScanMessages.h"
 #include "scan/ScanThread.h"
+#include "settings/IgnoredItemsDialog.h"
 #include "settings/SettingsPage.h"
 #include "update/UpdateDialog.h"
 
 namespace {
 
-// The system-menu commands of "&About Us..." and "Restore from Backup...".
+// The system-menu commands of "&About Us...", "Restore from Backup..." and
+// "Ignored Items...".
 constexpr UINT kAboutCommand = 0x0010;
 constexpr UINT kRestoreCommand = 0x0020;
+constexpr UINT kIgnoredItemsCommand = 0x0030;
 const char kRestoreLabel[] = "Restore from Backup...";
+const char kIgnoredItemsLabel[] = "Ignored Items...";
 
 const char kDatabaseQuestion[] =
     "Spyware database has been found corrupt or missing. Select \"YES\" to provide\na valid path for Spyware "
@@ -97,6 +102,7 @@ bool CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
 CMainWindow::CMainWindow()
     : CSkinDialog(IDD_MAIN),
       settings_(kProductName, kDefaultDatabaseName),
+      ignored_(settings_.registryKey),
       threats_(std::make_unique<CThreatList>()),
       pages_(VendorWebPages()) {}
 
@@ -122,6 +128,7 @@ BOOL CMainWindow::OnInitDialog() {
             ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
             ::AppendMenuA(menu, MF_STRING, kAboutCommand, about.c_str());
             ::AppendMenuA(menu, MF_STRING, kRestoreCommand, kRestoreLabel);
+            ::AppendMenuA(menu, MF_STRING, kIgnoredItemsCommand, kIgnoredItemsLabel);
         }
     }
 
@@ -190,6 +197,8 @@ void CMainWindow::CreatePages() {
 
     resultsPage_ = std::make_unique<CResultsPage>(Handle(), scanThread_.get(), tree_.choices);
     resultsPage_->Create(frame);
+    resultsPage_->SetIgnoreList(&ignored_);
+    resultsPage_->SetIgnoreHandler([this](const std::vector<CRowSnapshot>& rows) { IgnoreRows(rows); });
     ::ShowWindow(resultsPage_->Handle(), SW_HIDE);
     ShowItem(IDC_STOP_SCAN, false);
     ShowItem(IDC_BACK, false);
@@ -259,6 +268,8 @@ void CMainWindow::SetResultsMode(bool on) {
     ShowItem(IDC_PAGE_FRAME, on);
     ::ShowWindow(resultsPage_->Handle(), on ? SW_SHOW : SW_HIDE);
     ::ShowWindow(settingsPage_->Handle(), on ? SW_HIDE : SW_SHOW);
+    // Every scan starts here: it leaves out what the list holds now.
+    if (on) ignored_.Load();
     resultsPage_->ResetResults();
 }
 
@@ -328,6 +339,10 @@ LRESULT CMainWindow::OnSysCommand(WPARAM wParam, LPARAM) {
     }
     if ((wParam & 0xFFF0) == kRestoreCommand) {
         OnRestore();
+        return 0;
+    }
+    if ((wParam & 0xFFF0) == kIgnoredItemsCommand) {
+        OnIgnoredItems();
         return 0;
     }
     PassToDefault();
@@ -486,6 +501,27 @@ void CMainWindow::OnRestore() {
         return;
     }
     RestoreFromBackup(Handle(), settings_);
+}
+
+void CMainWindow::OnIgnoredItems() {
+    if (IsScanning()) {
+        Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
+        return;
+    }
+    CIgnoredItemsDialog dialog(ignored_);
+    dialog.DoModal(Handle());
+}
+
+void CMainWindow::IgnoreRows(const std::vector<CRowSnapshot>& rows) {
+    if (IsScanning() || removalOrBackupRunning_) {
+        Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
+        return;
+    }
+    std::vector<IgnoredEntry> entries;
+    for (const CRowSnapshot& row : rows) entries.push_back({row.category, row.value});
+    for (const IgnoredEntry& entry : ignored_.Add(entries)) {
+        AppendActionLog(settings_, ActionRecord(LogTypeOfCategory(entry.category), "IGNORED", entry.value));
+    }
 }
 
 void CMainWindow::OnMinimize() { ::ShowWindow(Handle(), SW_MINIMIZE); }

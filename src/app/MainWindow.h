@@ -17,6 +17,7 @@
 #include "platform/Gdi.h"
 #include "results/RowSnapshot.h"
 #include "scan/ScanTargetTree.h"
+#include "settings/IgnoreList.h"
 #include "settings/SettingsStore.h"
 
 class CScanThread;
@@ -79,6 +80,11 @@ private:
     void OnHelp();
     void OnAbout();
     void OnRestore();
+    void OnIgnoredItems();
+    // The results page's "Ignore in future scans": puts the rows on the
+    // ignore list (refused while a scan, a removal or a backup runs) and logs
+    // each one that was added.
+    void IgnoreRows(const std::vector<CRowSnapshot>& rows);
     void OnMinimize();
 
     // Removal and backup never run inside each other: runs `command` unless
@@ -117,6 +123,8 @@ private:
     bool AskArchivePath(std::string& path) override;
 
     CSettingsStore settings_;
+    // What scans leave out; read again before every scan and by its dialog.
+    CIgnoreList ignored_;
     // Heap-held so that it can outlive the window when a worker does not end.
     std::unique_ptr<CThreatList> threats_;
     // The file the list in memory was loaded from; empty when the list holds

@@ -233,6 +233,14 @@ void CCheckListCtrl::DeleteAllRows() {
     ::SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
 }
 
+bool CCheckListCtrl::DeleteRow(int row) {
+    if (!Handle() || row < 0 || row >= RowCount()) return false;
+    // The records go with the row: LVN_DELETEITEM (OnDeleteItem) frees them.
+    if (!::SendMessageA(Handle(), LVM_DELETEITEM, static_cast<WPARAM>(row), 0)) return false;
+    ResyncHeader(0);
+    return true;
+}
+
 LRESULT CCheckListCtrl::OnDeleteItem(NMHDR* header) {
     // A row deleted by other means than DeleteAllRows: its records go with it.
     auto* view = reinterpret_cast<NMLISTVIEW*>(header);

@@ -76,6 +76,9 @@ public:
     int CountChecked(int column) const;
     // Frees every row's records and deletes all rows.
     void DeleteAllRows();
+    // Deletes one row with its cell records; the header box follows the rows
+    // that remain. False for a row out of range.
+    bool DeleteRow(int row);
     int ColumnCount() const;
     int RowCount() const;
     // The cell's bounds; column 0 ends where column 1 starts. False when out of range.

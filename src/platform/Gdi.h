@@ -47,6 +47,14 @@ struct ImageListTraits {
 };
 using UniqueImageList = UniqueHandle<ImageListTraits>;
 
+// A menu made with CreatePopupMenu and not attached to a window.
+struct MenuTraits {
+    using Handle = HMENU;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle handle) { ::DestroyMenu(handle); }
+};
+using UniqueMenu = UniqueHandle<MenuTraits>;
+
 // A window's device context from GetDC, given back with ReleaseDC.
 class WindowDc {
 public:

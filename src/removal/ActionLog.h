@@ -19,3 +19,12 @@ bool AppendRecordToFile(const std::string& path, const std::string& record);
 // log folder (creating that folder's last level when missing). Does nothing
 // unless the settings ask for a log.
 void AppendActionLog(const CSettingsStore& settings, const std::string& record);
+
+// One action-log record: "[TYPE:type]", "[ACTION:action]", "[VALUE:value]",
+// each line ended by CR LF.
+std::string ActionRecord(const std::string& type, const std::string& action, const std::string& value);
+
+// The TYPE word of a row's category text in the log: REGKEY (also for
+// values, as stored logs have it), FILE, DIRECTORY, COOKIE, PROCESS; the
+// category text itself, upper-cased, for any other.
+std::string LogTypeOfCategory(const std::string& category);

@@ -12,6 +12,7 @@
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
 #include "scan/ScanThread.h"
+#include "settings/IgnoreList.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr UINT kRefreshMs = 200;
 const char kIdleStatus[] = " Scanning...";
 constexpr COLORREF kStatusLineColour = 0xC3D3D2;
 const char kIdleProgress[] = ".....";
+const char kIgnoreLabel[] = "Ignore in future scans";
 
 // The category text of a finding's row; null for categories that get no row.
 const char* CategoryText(int32_t category) {
@@ -47,6 +49,8 @@ const framework::MessageEntry<CResultsPage> CResultsPage::kMessages[] = {
     {UM_SCAN_EVENT, &CResultsPage::OnScanEvent},
     {kIgnoredMessage, &CResultsPage::OnIgnored},
     {WM_TIMER, &CResultsPage::OnTimer},
+    {WM_CONTEXTMENU, &CResultsPage::OnContextMenu},
+    {WM_COMMAND, IDM_IGNORE_ROWS, 0, &CResultsPage::OnIgnoreCommand},
 };
 
 bool CResultsPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -150,6 +154,7 @@ void CResultsPage::ShowCount() {
 
 void CResultsPage::ResetResults() {
     findings_ = 0;
+    ignoredFindings_ = 0;
     progressChanged_ = false;
     countChanged_ = false;
     SetLine(IDC_COUNT_LINE, "  Spyware Infections found:  0");
@@ -235,11 +240,19 @@ void CResultsPage::ScanStopped() {
     batch_.clear();
     stopping_ = false;
     ResumeListPainting();
+    ShowIgnoredCount();
     receiver_.Release();
 }
 
 void CResultsPage::AddFinding(const CScanEvent& event) {
-    if (const char* category = CategoryText(event.category)) {
+    const char* category = CategoryText(event.category);
+    if (category != nullptr && ignored_ != nullptr && ignored_->Contains(category, event.displayValue)) {
+        ++ignoredFindings_;
+        progressText_ = event.displayValue;
+        progressChanged_ = true;
+        return;
+    }
+    if (category != nullptr) {
         const bool cookie = event.category == CatCookie;
         // Painting waits for the refresh timer: the row shows complete, with
         // the rows that came shortly after it, in one repaint.
@@ -300,7 +313,63 @@ void CResultsPage::EndPhase(const CScanEvent& event) {
     ResumeListPainting();
     const PhaseStep step = FollowPhaseEnd(event.category, choices_, scanThread_);
     SetLine(IDC_PROGRESS_LINE, step.statusText);
-    if (step.nextMessage == UM_SCAN_FINISHED) ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
+    if (step.nextMessage == UM_SCAN_FINISHED) {
+        ShowIgnoredCount();
+        ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
+    }
+    ShowCount();
+}
+
+void CResultsPage::ShowIgnoredCount() {
+    if (ignoredFindings_ > 0) {
+        SetLine(IDC_STATUS_LINE, platform::Format(" Ignored findings not shown: %d", ignoredFindings_));
+    }
+}
+
+LRESULT CResultsPage::OnContextMenu(WPARAM wParam, LPARAM lParam) {
+    if (reinterpret_cast<HWND>(wParam) != list_.Handle()) return 0;
+    POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    const int focused = ListView_GetNextItem(list_.Handle(), -1, LVNI_SELECTED | LVNI_FOCUSED);
+    if (lParam == -1) {
+        // From the keyboard: the menu opens at the focused row (or the list's corner).
+        RECT row{};
+        at = POINT{0, 0};
+        if (focused >= 0 && ListView_GetItemRect(list_.Handle(), focused, &row, LVIR_LABEL)) {
+            at = POINT{row.left, row.bottom};
+        }
+        ::ClientToScreen(list_.Handle(), &at);
+    }
+    const UINT state = ListView_GetSelectedCount(list_.Handle()) > 0 ? MF_ENABLED : MF_GRAYED;
+    platform::UniqueMenu menu(::CreatePopupMenu());
+    if (!menu) return 0;
+    ::AppendMenuA(menu.Get(), MF_STRING | state, IDM_IGNORE_ROWS, kIgnoreLabel);
+    // The command comes back as WM_COMMAND to this page.
+    ::TrackPopupMenu(menu.Get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr);
+    return 0;
+}
+
+void CResultsPage::IgnoreSelectedRows() {
+    if (!ignoreHandler_ || ignored_ == nullptr) return;
+    std::vector<int> selected;
+    for (int row = ListView_GetNextItem(list_.Handle(), -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_.Handle(), row, LVNI_SELECTED)) {
+        selected.push_back(row);
+    }
+    if (selected.empty()) return;
+    const std::vector<CRowSnapshot> all = CollectRows();
+    std::vector<CRowSnapshot> rows;
+    for (int row : selected) rows.push_back(all[static_cast<std::size_t>(row)]);
+    ignoreHandler_(rows);
+    // Rows leave from the bottom up, so the indices above stay right.
+    int removed = 0;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (!ignored_->Contains(row->category, row->value) || !list_.DeleteRow(row->row)) continue;
+        if (static_cast<std::size_t>(row->row) < registryPlaces_.size()) {
+            registryPlaces_.erase(registryPlaces_.begin() + row->row);
+        }
+        ++removed;
+    }
+    findings_ = std::max(0, findings_ - removed);
     ShowCount();
 }
 

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "scan/ScanChoices.h"
 #include "scan/ScanReceiver.h"
 
+class CIgnoreList;
 class CScanEvent;
 class CScanThread;
 
@@ -44,6 +46,22 @@ public:
     // Writes a snapshot's check mark and status back to its row; nothing for
     // a row index at or beyond the row count.
     void UpdateRowStatus(const CRowSnapshot& snapshot);
+
+    // Findings on `list` get no row and are not counted; after the scan the
+    // status line says how many there were. `list` (null: none) must outlive
+    // the page; its owner keeps it loaded.
+    void SetIgnoreList(const CIgnoreList* list) { ignored_ = list; }
+    // Called with the selected rows when the user chooses "Ignore in future
+    // scans" (the list's context menu); it puts them on the ignore list or
+    // refuses. Afterwards every one of those rows that the list holds leaves
+    // the page.
+    using IgnoreHandler = std::function<void(const std::vector<CRowSnapshot>&)>;
+    void SetIgnoreHandler(IgnoreHandler handler) { ignoreHandler_ = std::move(handler); }
+    // Offers the selected rows to the ignore handler, as the context menu's
+    // command does.
+    void IgnoreSelectedRows();
+    // Findings left out of the rows since the last reset.
+    int IgnoredCount() const { return ignoredFindings_; }
 
     int RowCount() const { return list_.RowCount(); }
     int FindingCount() const { return findings_; }
@@ -72,6 +90,11 @@ private:
     void HandleEvent(const CScanEvent& event);
     void ShowPendingLines();
     LRESULT OnIgnored(WPARAM wParam, LPARAM lParam);
+    // The list's context menu (right click, the context-menu key).
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
+    void OnIgnoreCommand() { IgnoreSelectedRows(); }
+    // After a scan: the status line counts the findings left out, if any.
+    void ShowIgnoredCount();
     LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
     // Stops the list's painting until the refresh timer (or the end of a
     // phase, or a reset) resumes it; then the list repaints once.
@@ -103,6 +126,9 @@ private:
     std::vector<RegistryPlace> registryPlaces_;
 
     HWND owner_;
+    const CIgnoreList* ignored_ = nullptr;
+    IgnoreHandler ignoreHandler_;
+    int ignoredFindings_ = 0;
     CScanThread* scanThread_;
     const ScanChoices& choices_;
     int findings_ = 0;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "database/ThreatDatabase.h"
+#include "platform/Crypto.h"
 #include "platform/Internet.h"
 #include "platform/Text.h"
 #include "settings/VendorSite.h"
+#include "update/VendorSignature.h"
 
 const unsigned kAlreadyUpdatedStyle = MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND;
 
@@ -196,6 +198,48 @@ bool DownloadToFile(const std::string& address, const std::string& path, int tim
     return !lengthKnown || received == announced;
 }
 
+// Fetches the signature file at `address` into `signature`: the answer must
+// be a success of at most kMaxSignatureBytes bytes with every announced byte.
+// A longer one is refused when its length is announced or as soon as more
+// has arrived, without reading on.
+bool DownloadSignature(const std::string& address, std::string& signature, int timeoutMs) {
+    BoundedGet get;
+    if (!get.Open(address, kRequestHeaders, INTERNET_FLAG_RELOAD, timeoutMs)) return false;
+    const HINTERNET request = get.Handle();
+    DWORD status = 0;
+    if (QueryNumber(request, HTTP_QUERY_STATUS_CODE, status) && (status < 200 || status > 299)) return false;
+    DWORD announced = 0;
+    const bool lengthKnown = QueryNumber(request, HTTP_QUERY_CONTENT_LENGTH, announced);
+    if (lengthKnown && announced > kMaxSignatureBytes) return false;
+
+    std::string received;
+    char block[512];
+    for (;;) {
+        DWORD read = 0;
+        if (!::InternetReadFile(request, block, sizeof(block), &read)) return false;
+        if (read == 0) break;
+        received.append(block, read);
+        if (received.size() > kMaxSignatureBytes) return false;
+    }
+    if (lengthKnown && received.size() != announced) return false;
+    signature = std::move(received);
+    return true;
+}
+
+// The SHA-256 digest of the whole file `file`, read from its start.
+bool DigestOfFile(HANDLE file, std::string& digest) {
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+    platform::CSha256 hash;
+    std::vector<char> block(64 * 1024);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) return false;
+        if (read == 0) break;
+        if (!hash.Add(block.data(), read)) return false;
+    }
+    return hash.Finish(digest);
+}
+
 // Puts a copy of `source` at `target` in one step: the bytes go into a new
 // temporary file in `folder` (the target's folder, so the rename stays on one
 // volume), which then replaces the target by a rename. A reader sees either
@@ -298,7 +342,9 @@ int CDatabaseUpdate::DownloadDatabase() {
     // other than beside the program.
     if (!IsPlainFileName(newDatabaseName)) return FailDownload(kUpdateDownloadFailedText);
 
+    const std::string signatureUrl = newDatabaseUrl + kSignatureSuffix;
     ::DeleteUrlCacheEntryA(newDatabaseUrl.c_str());
+    ::DeleteUrlCacheEntryA(signatureUrl.c_str());
     char temporaryFolder[MAX_PATH];
     char downloaded[MAX_PATH];
     const DWORD folderLength = ::GetTempPathA(sizeof(temporaryFolder), temporaryFolder);
@@ -310,8 +356,18 @@ int CDatabaseUpdate::DownloadDatabase() {
     if (!DownloadToFile(newDatabaseUrl, download.Path(), networkTimeoutMs)) {
         return FailDownload(kUpdateDownloadFailedText);
     }
-    // Whatever the server sent (an error page, a cut-off file) must be a
-    // usable database before it may replace anything.
+    // Only the vendor's own database may go beside the program: the bytes
+    // received must carry the signature of a key the program carries. The
+    // file stays open, shared for reading only, from the check until it is
+    // copied, so nothing can change it in between.
+    std::string signature;
+    if (!DownloadSignature(signatureUrl, signature, networkTimeoutMs)) return FailDownload(kUpdateNotVerifiedText);
+    const platform::UniqueFile held(::CreateFileA(download.Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string digest;
+    if (!held || !DigestOfFile(held.Get(), digest)) return FailDownload(kUpdateDownloadFailedText);
+    if (!SignedByOneOf(CarriedVendorKeys(), digest, signature)) return FailDownload(kUpdateNotVerifiedText);
+    // Even a signed file must be a usable database before it may replace anything.
     if (!IsThreatDatabase(download.Path())) return FailDownload(kUpdateDownloadFailedText);
     if (!InstallCopy(download.Path(), programFolder_, targetPath)) return FailDownload(kUpdateCreateFailedText);
 

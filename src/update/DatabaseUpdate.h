@@ -1,7 +1,8 @@
 #pragma once
 // The database update without its window: reads the vendor's update page for
 // the address of the newest threat database, compares its file name with the
-// database in use and installs the new file beside the program. The update
+// database in use and installs the new file beside the program, but only a
+// file that carries the vendor's signature (update/VendorSignature.h). The update
 // window only shows the status texts handed to it and closes with OK when
 // Run (or DownloadDatabase) reports a new file at `targetPath`.
 //
@@ -33,6 +34,8 @@ inline constexpr const char* kUpdateCompleteText = "Update Complete!";
 inline constexpr const char* kUpdateNotAvailableText = "Updated DB not available";
 inline constexpr const char* kUpdateNoConnectionText = "Please connect to internet and try again";
 inline constexpr const char* kUpdateDownloadFailedText = "Download Failed!";
+// The download has no signature of the vendor that the program can verify.
+inline constexpr const char* kUpdateNotVerifiedText = "Download not verified, not installed!";
 inline constexpr const char* kUpdateCreateFailedText = "Unable to create file on disk!";
 
 // How long each final status text stays up, in milliseconds.
@@ -89,12 +92,16 @@ public:
     // `pageRead` tells whether the page was read at all.
     bool FetchUpdateInfo(const std::string& address, bool& pageRead);
 
-    // Downloads newDatabaseUrl (its old cache entry removed first) and, only when it loads
-    // as a threat database with at least one threat, puts it at targetPath in
-    // one step (any previous file there is replaced, never half-written).
-    // 1 on success after "Setting DB paths" and "Update Complete!"; 0 after
-    // "Download Failed!" or "Unable to create file on disk!", with every
-    // existing file left as it was.
+    // Downloads newDatabaseUrl and its signature file (newDatabaseUrl +
+    // kSignatureSuffix, at most kMaxSignatureBytes; the old cache entries of
+    // both removed first) and, only when a key the program carries
+    // (CarriedVendorKeys) verifies that signature over the downloaded bytes
+    // and the file loads as a threat database with at least one threat, puts
+    // it at targetPath in one step (any previous file there is replaced,
+    // never half-written). 1 on success after "Setting DB paths" and
+    // "Update Complete!"; 0 after "Download Failed!", kUpdateNotVerifiedText
+    // (no signature, or none that verifies) or "Unable to create file on
+    // disk!", with every existing file left as it was.
     int DownloadDatabase();
 
     int pauseMs = kUpdatePauseMs;

@@ -60,17 +60,25 @@ TEST(MainWindow, SystemColourChangeReachesTheResultsList) {
     EXPECT_EQ(paintedColour(), ::GetSysColor(COLOR_BTNFACE));
 }
 
-// The system menu ends with "About Us..." (0x0010) and then "Restore from Backup..." (0x0020).
-TEST(MainWindow, SystemMenuOffersAboutAndThenRestore) {
+// The system menu ends with "About Us..." (0x0010), "Restore from Backup..."
+// (0x0020) and "Ignored Items..." (0x0030).
+TEST(MainWindow, SystemMenuOffersAboutRestoreAndIgnoredItems) {
     MainWindowRig rig;
     ASSERT_TRUE(rig.created);
     const HMENU menu = ::GetSystemMenu(rig.window.Handle(), FALSE);
     ASSERT_NE(menu, nullptr);
     const int count = ::GetMenuItemCount(menu);
-    ASSERT_GE(count, 2);
-    char text[64] = "";
-    EXPECT_EQ(::GetMenuItemID(menu, count - 2), 0x0010u);
-    EXPECT_EQ(::GetMenuItemID(menu, count - 1), 0x0020u);
-    ::GetMenuStringA(menu, count - 1, text, sizeof(text), MF_BYPOSITION);
-    EXPECT_STREQ(text, "Restore from Backup...");
+    ASSERT_GE(count, 3);
+    const struct {
+        int fromEnd;
+        UINT id;
+        const char* text;
+    } items[] = {{3, 0x0010u, nullptr}, {2, 0x0020u, "Restore from Backup..."}, {1, 0x0030u, "Ignored Items..."}};
+    for (const auto& item : items) {
+        EXPECT_EQ(::GetMenuItemID(menu, count - item.fromEnd), item.id);
+        if (item.text == nullptr) continue;
+        char text[64] = "";
+        ::GetMenuStringA(menu, count - item.fromEnd, text, sizeof(text), MF_BYPOSITION);
+        EXPECT_STREQ(text, item.text);
+    }
 }

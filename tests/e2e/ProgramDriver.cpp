@@ -21,6 +21,8 @@ ProgramSettings::~ProgramSettings() { platform::RegDeleteRunValue(HKEY_CURRENT_U
 
 bool PathExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::string ProgramPath() { return platform::GetModuleFolder(false) + "\\vorlund.exe"; }
+
 namespace {
 
 struct TopWindowSearch {
@@ -58,7 +60,7 @@ bool HasChildOfClass(HWND window, const char* className) {
 }  // namespace
 
 RunningProgram::RunningProgram() {
-    const std::string exe = platform::GetModuleFolder(false) + "\\vorlund.exe";
+    const std::string exe = ProgramPath();
     std::string command = "\"" + exe + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
@@ -157,12 +159,21 @@ bool RunningProgram::ChooseFolder(const std::string& folder) {
     return true;
 }
 
-bool RunningProgram::WaitForUpdateWindow() const {
+bool RunningProgram::WaitForUpdateWindow(std::vector<std::string>* shown) const {
     auto updateWindow = [&] {
         return FindTopWindow([](HWND window) { return ::GetDlgItem(window, IDC_UPDATE_MESSAGE) != nullptr; });
     };
-    return WaitFor([&] { return updateWindow() != nullptr; }) &&
-           WaitFor([&] { return updateWindow() == nullptr; }, 60000);
+    // Each status text stays up for a second or more; reading the line every
+    // 50 ms sees them all.
+    auto gone = [&] {
+        const HWND window = updateWindow();
+        if (!window) return true;
+        char text[256] = "";
+        ::GetDlgItemTextA(window, IDC_UPDATE_MESSAGE, text, sizeof(text));
+        if (shown && *text && (shown->empty() || shown->back() != text)) shown->push_back(text);
+        return false;
+    };
+    return WaitFor([&] { return updateWindow() != nullptr; }) && WaitFor(gone, 60000);
 }
 
 bool RunningProgram::Barrier() const {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/UniqueHandle.h"
 #include "support/Scratch.h"
@@ -50,6 +51,9 @@ bool WaitFor(Done done, DWORD timeoutMs = 30000) {
 
 bool PathExists(const std::string& path);
 
+// vorlund.exe of the build folder.
+std::string ProgramPath();
+
 // vorlund.exe, started from the build folder; ended with Exit (or, failing
 // that, terminated) when the object goes.
 class RunningProgram {
@@ -78,8 +82,9 @@ public:
     // false when no chooser came.
     bool ChooseFolder(const std::string& folder);
     // Waits for the database update window to open and then to close by
-    // itself; false when it did not come or did not end.
-    bool WaitForUpdateWindow() const;
+    // itself; false when it did not come or did not end. `shown`, when
+    // given, receives the texts its status line showed, in order.
+    bool WaitForUpdateWindow(std::vector<std::string>* shown = nullptr) const;
     // Looks for the main window again (after a question that came before it).
     HWND WaitForMain();
     void Click(int id) { ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }

@@ -14,12 +14,14 @@
 #include "e2e/ProgramDriver.h"
 #include "platform/Text.h"
 #include "resource.h"
+#include "support/DevelopmentKeys.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 #include "support/ScratchCookies.h"
 #include "support/ScratchDrive.h"
 #include "update/DatabaseUpdate.h"
+#include "update/UpdateWording.h"
 
 using testing_support::LocalHttpServer;
 using testing_support::ScopedEnvironment;
@@ -72,13 +74,18 @@ private:
 };
 
 // An update site on 127.0.0.1 whose update page names the database
-// `fileName`, served with `bytes`; the program started meanwhile uses it
-// (the child inherits the variable). The fetched file lands beside the program.
+// `fileName`, served with `bytes` and, when `withSignature`, its signature by
+// the current development key; the program started meanwhile uses it (the
+// child inherits the variable). The fetched file lands beside the program.
 class UpdateSite {
 public:
-    UpdateSite(const std::string& fileName, const std::string& bytes)
+    UpdateSite(const std::string& fileName, const std::string& bytes, bool withSignature = true)
         : site_("VORLUND_SITE", server_.Address().c_str()), installed_(fileName) {
-        server_.Publish("/db/" + fileName, bytes);
+        if (withSignature) {
+            server_.PublishSigned("/db/" + fileName, bytes);
+        } else {
+            server_.Publish("/db/" + fileName, bytes);
+        }
         server_.Publish(kUpdatePagePath, "<html><body>" + server_.Address() + "/db/" + fileName + "</body></html>");
     }
     bool Running() const { return server_.Port() != 0; }
@@ -150,6 +157,11 @@ class ProgramWithAnUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(site.Running()) << "the HTTP server helper did not start";
+#ifdef VORLUND_PROGRAM_HAS_RELEASE_KEYS
+        GTEST_SKIP() << "this build's program trusts release keys only; the site signs with the development key";
+#endif
+        ASSERT_TRUE(testing_support::ProgramTrustsDevelopmentKey(ProgramPath()))
+            << "vorlund.exe does not carry the development key";
         settings.Set("db", scratch.WriteFile("a.db", OneFilePest(scratch, "a", false)));
         program = std::make_unique<RunningProgram>();
         ASSERT_NE(program->Main(), nullptr);
@@ -187,6 +199,33 @@ TEST_F(ProgramWithAnUpdate, UpdateWhileTheSettingsPageShowsPutsTheNewPathOnThePa
     std::string stored;
     ASSERT_TRUE(settings.Get("db", stored));
     EXPECT_TRUE(platform::EqualsNoCase(stored, site.InstalledPath())) << "stored " << stored;
+}
+
+// An update site that publishes no signatures: the update says the download
+// could not be verified, nothing lands beside the program, and the database
+// in use (whose pest is planted) stays in use and in the settings.
+TEST(ProgramUpdate, UnsignedDownloadIsRefusedAndTheOldDatabaseStaysInUse) {
+    ScratchFolder scratch;
+    UpdateSite site{"vorlund-e2e-unsigned.db", OneFilePest(scratch, "unsigned", false), false};
+    ASSERT_TRUE(site.Running()) << "the HTTP server helper did not start";
+    ProgramSettings settings;
+    const std::string current = scratch.WriteFile("a.db", OneFilePest(scratch, "a", true));
+    settings.Set("db", current);
+    {
+        RunningProgram program;
+        ASSERT_NE(program.Main(), nullptr);
+        program.Click(IDC_GET_UPDATE);
+        std::vector<std::string> shown;
+        ASSERT_TRUE(program.WaitForUpdateWindow(&shown));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), wording::kNotVerified);
+        EXPECT_FALSE(PathExists(site.InstalledPath())) << "the unsigned database was put in place";
+
+        EXPECT_EQ(ScanNowCount(program, settings), "1") << "the scan did not use the database in use before";
+    }
+    std::string stored;
+    ASSERT_TRUE(settings.Get("db", stored));
+    EXPECT_EQ(stored, current);
 }
 
 // Stop Scan asked while the scan runs, answered Yes only after the scan has

@@ -19,6 +19,7 @@
 //                         "closed by the client" is appended to the log
 //   <path> stall          the file's full length announced, half of it sent,
 //                         then silent as above
+//   <path> unsized        the file sent without a length, ended by the close
 // A path without a rule gets its file (GET; HEAD gets the head only) or 404.
 
 #include <winsock2.h>
@@ -180,6 +181,11 @@ void Answer(SOCKET s) {
     } else if (ruled && rule.action == "stall") {
         SendAll(s, head200 + body.substr(0, body.size() / 2));
         StaySilent(s);
+    } else if (ruled && rule.action == "unsized") {
+        std::string unsized = head200;
+        const std::size_t length = unsized.find("Content-Length: ");
+        unsized.erase(length, unsized.find("\r\n", length) + 2 - length);
+        SendAll(s, unsized + body);
     } else if (ruled && rule.action == "split") {
         SendAll(s, head200 + body.substr(0, body.size() / 2));
         ::Sleep(300);

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
 #include "scan/ScanThread.h"
+#include "settings/IgnoreList.h"
 #include "settings/SettingsStore.h"
 #include "support/Scratch.h"
 #include "support/ScratchCookies.h"
@@ -546,3 +550,139 @@ TEST(ResultsPageRows, KeysNamedWithStrayBackslashesAreRemovedWhereFound) {
 }
 
 }  // namespace
+
+// ---- the ignore list ------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kIgnoreSettings[] = "Software\\VorlundResultsTest\\Settings";
+
+// The text and state of the first item of the popup menu that shows, read
+// from a timer while the menu's own loop runs, which then closes it.
+struct OpenMenu {
+    static inline std::string text;
+    static inline UINT state = 0;
+    static inline bool seen = false;
+    static void CALLBACK Look(HWND, UINT, UINT_PTR timer, DWORD) {
+        const HWND window = ::FindWindowA("#32768", nullptr);
+        if (window == nullptr || !::IsWindowVisible(window)) return;
+        const auto menu = reinterpret_cast<HMENU>(::SendMessageA(window, MN_GETHMENU, 0, 0));
+        char buffer[128] = "";
+        ::GetMenuStringA(menu, 0, buffer, sizeof(buffer), MF_BYPOSITION);
+        text = buffer;
+        state = ::GetMenuState(menu, 0, MF_BYPOSITION);
+        seen = true;
+        ::KillTimer(nullptr, timer);
+        ::EndMenu();
+    }
+};
+
+void SelectRows(CCheckListCtrl& list, std::initializer_list<int> rows) {
+    ListView_SetItemState(list.Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (int row : rows) ListView_SetItemState(list.Handle(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+}  // namespace
+
+TEST(ResultsPageIgnore, FindingsOnTheListGetNoRowAndTheStatusLineCountsThem) {
+    ScratchRegistryKey settings(kIgnoreSettings);
+    ScratchRegistryKey listKey(std::string(kIgnoreSettings) + "\\Ignored");
+    listKey.Write("1", "File\tC:\\Tool\\ignored.dll");
+    listKey.Write("2", "broken entry");
+    CIgnoreList ignored(kIgnoreSettings);
+    ignored.Load();
+    PageRig rig("");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.page->SetIgnoreList(&ignored);
+
+    rig.Post(EventFinding, CatFile, "Pest", "c:\\tool\\IGNORED.DLL");  // the entry, in other case
+    ASSERT_TRUE(rig.Handled());
+    rig.Post(EventFinding, CatFolder, "Pest", "C:\\Tool\\ignored.dll");  // same text, other category
+    ASSERT_TRUE(rig.Handled());
+    rig.Post(EventFinding, CatFile, "Pest", "C:\\Tool\\ignored.dll.bak");
+    ASSERT_TRUE(rig.Handled());
+    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"Pest|Folder|C:\\Tool\\ignored.dll|high risk|1|" + kRed,
+                                                    "Pest|File|C:\\Tool\\ignored.dll.bak|high risk|1|" + kRed}));
+    EXPECT_EQ(rig.page->FindingCount(), 2);
+    EXPECT_EQ(rig.page->IgnoredCount(), 1);
+    EXPECT_EQ(rig.page->LineText(IDC_STATUS_LINE), " Scanning...");
+
+    // The last phase ends the scan (nothing more is chosen): the count shows.
+    rig.Post(EventPhaseDone, CatRegValue);
+    ASSERT_TRUE(rig.Handled());
+    ASSERT_TRUE(PumpUntil([&] { return rig.owner.count == 1; }, 5000));
+    EXPECT_EQ(rig.page->LineText(IDC_STATUS_LINE), " Ignored findings not shown: 1");
+    EXPECT_EQ(rig.page->LineText(IDC_COUNT_LINE), "  Spyware Infections found:  2");
+
+    // The next scan starts from nothing.
+    rig.page->ResetResults();
+    EXPECT_EQ(rig.page->IgnoredCount(), 0);
+    EXPECT_EQ(rig.page->LineText(IDC_STATUS_LINE), " Scanning...");
+}
+
+TEST(ResultsPageIgnore, SelectedRowsLeaveThePageOnlyOnceTheListHoldsThem) {
+    ScratchRegistryKey settings(kIgnoreSettings);
+    CIgnoreList ignored(kIgnoreSettings);
+    ignored.Load();
+    PageRig rig("");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.page->SetIgnoreList(&ignored);
+    for (const char* value : {"C:\\a.dll", "C:\\b.dll", "C:\\c.dll"}) {
+        rig.Post(EventFinding, CatFile, "Pest", value);
+        ASSERT_TRUE(rig.Handled());
+    }
+
+    // A handler that refuses (a scan runs, say) leaves every row in place.
+    std::vector<std::string> offered;
+    rig.page->SetIgnoreHandler([&](const std::vector<CRowSnapshot>& rows) {
+        for (const CRowSnapshot& row : rows) offered.push_back(row.category + "|" + row.value);
+    });
+    SelectRows(rig.page->List(), {0, 2});
+    ::SendMessageA(rig.page->Handle(), WM_COMMAND, MAKEWPARAM(IDM_IGNORE_ROWS, 0), 0);
+    EXPECT_EQ(offered, (std::vector<std::string>{"File|C:\\a.dll", "File|C:\\c.dll"}));
+    EXPECT_EQ(rig.page->RowCount(), 3);
+
+    // One that puts them on the list: both go, the count follows.
+    rig.page->SetIgnoreHandler([&](const std::vector<CRowSnapshot>& rows) {
+        std::vector<IgnoredEntry> entries;
+        for (const CRowSnapshot& row : rows) entries.push_back({row.category, row.value});
+        ignored.Add(entries);
+    });
+    ::SendMessageA(rig.page->Handle(), WM_COMMAND, MAKEWPARAM(IDM_IGNORE_ROWS, 0), 0);
+    EXPECT_EQ(rig.Rows(), std::vector<std::string>{"Pest|File|C:\\b.dll|high risk|1|" + kRed});
+    EXPECT_EQ(rig.page->LineText(IDC_COUNT_LINE), "  Spyware Infections found:  1");
+    CIgnoreList reread(kIgnoreSettings);
+    reread.Load();
+    ASSERT_EQ(reread.Entries().size(), 2u);
+    EXPECT_TRUE(reread.Contains("File", "C:\\a.dll") && reread.Contains("File", "C:\\c.dll"));
+}
+
+TEST(ResultsPageIgnore, TheListsContextMenuOffersIgnoringForASelection) {
+    ScratchRegistryKey settings(kIgnoreSettings);
+    CIgnoreList ignored(kIgnoreSettings);
+    PageRig rig("");
+    ASSERT_TRUE(rig.loaded && rig.opened);
+    rig.page->SetIgnoreList(&ignored);
+    rig.Post(EventFinding, CatFile, "Pest", "C:\\a.dll");
+    ASSERT_TRUE(rig.Handled());
+
+    const struct {
+        bool selected;
+        bool enabled;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        if (c.selected) {
+            SelectRows(rig.page->List(), {0});
+        } else {
+            SelectRows(rig.page->List(), {});
+        }
+        OpenMenu::seen = false;
+        ::SetTimer(nullptr, 0, 100, &OpenMenu::Look);
+        // The context-menu key: the list hands WM_CONTEXTMENU to its parent.
+        ::SendMessageA(rig.page->List().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(rig.page->List().Handle()),
+                       static_cast<LPARAM>(-1));
+        ASSERT_TRUE(OpenMenu::seen) << "a menu opened";
+        EXPECT_EQ(OpenMenu::text, "Ignore in future scans");
+        EXPECT_EQ((OpenMenu::state & MF_GRAYED) == 0, c.enabled);
+    }
+}

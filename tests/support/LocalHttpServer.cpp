@@ -4,6 +4,8 @@
 
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "support/DevelopmentKeys.h"
+#include "update/VendorSignature.h"
 
 namespace testing_support {
 
@@ -49,6 +51,11 @@ void LocalHttpServer::Publish(const std::string& path, const std::string& bytes)
     std::string relative = path.substr(path.find_first_not_of('/'));
     platform::ReplaceAll(relative, "/", "\\");
     root_.WriteFile(relative, bytes);
+}
+
+void LocalHttpServer::PublishSigned(const std::string& path, const std::string& bytes) const {
+    Publish(path, bytes);
+    Publish(path + kSignatureSuffix, DevelopmentSignature(bytes));
 }
 
 void LocalHttpServer::SetRules(const std::string& rules) const { root_.WriteFile("rules.txt", rules); }

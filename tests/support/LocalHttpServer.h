@@ -26,6 +26,9 @@ public:
 
     // Serves `bytes` at `path` ("/a/b.db").
     void Publish(const std::string& path, const std::string& bytes) const;
+    // Serves `bytes` at `path` and their signature by the current development
+    // key at `path` + ".sig", as the vendor publishes a database.
+    void PublishSigned(const std::string& path, const std::string& bytes) const;
     // Sets the rules of the helper (one "<path> <action> [argument]" a line).
     void SetRules(const std::string& rules) const;
     // Every request head received so far.

@@ -7,14 +7,19 @@
 #include <vector>
 
 #include "database/ThreatDatabase.h"
+#include "platform/Crypto.h"
 #include "platform/Registry.h"
 #include "platform/UniqueHandle.h"
+#include "support/DevelopmentKeys.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 #include "update/DatabaseUpdate.h"
 #include "update/UpdateWording.h"
+#include "update/VendorSignature.h"
 
+using testing_support::DevelopmentKey;
+using testing_support::DevelopmentSignature;
 using testing_support::LocalHttpServer;
 using testing_support::ReadFileBytes;
 using testing_support::ScopedEnvironment;
@@ -165,7 +170,7 @@ TEST_F(UpdateAgainstServer, CheckReadsAPageThatArrivesInPieces) {
 TEST_F(UpdateAgainstServer, SameNameDownloadsAgainOnlyWhenTheUserSaysYes) {
     // The database in use lies in the program's folder under the published name.
     const std::string current = program.WriteFile("Pests-New.DB", kOldDatabase);
-    server.Publish("/db/pests-new.db", kFreshDatabase);
+    server.PublishSigned("/db/pests-new.db", kFreshDatabase);
     PublishPage(server.Address() + "/db/pests-new.db");
 
     for (const bool yes : {false, true}) {
@@ -201,23 +206,32 @@ TEST_F(UpdateAgainstServer, WithoutServerAsksToConnect) {
     EXPECT_TRUE(FolderEntries(program.Path()).empty());
 }
 
-TEST_F(UpdateAgainstServer, DownloadReplacesTheTargetWithAValidDatabase) {
+TEST_F(UpdateAgainstServer, SignedDownloadReplacesTheTargetWithAValidDatabase) {
     struct Case {
         const char* name;
-        const char* rules;  // how the server answers for /cN/new-pests.db
+        const char* rules;  // how the server answers for /cN/new-pests.db and its signature
         const char* servedFrom;
+        DevelopmentKey key;
     };
     const Case cases[] = {
-        {"plain", "", "/c0/new-pests.db"},
-        {"redirected", "/c1/new-pests.db 302 /elsewhere/fresh.db\n", "/elsewhere/fresh.db"},
-        {"in pieces", "/c2/new-pests.db split\n", "/c2/new-pests.db"},
+        {"plain", "", "/c0/new-pests.db", DevelopmentKey::Current},
+        {"redirected", "/c1/new-pests.db 302 /elsewhere/fresh.db\n", "/elsewhere/fresh.db", DevelopmentKey::Current},
+        {"in pieces", "/c2/new-pests.db split\n/c2/new-pests.db.sig split\n", "/c2/new-pests.db", DevelopmentKey::Current},
+        {"signature redirected", "/c3/new-pests.db.sig 302 /elsewhere/c3.sig\n", "/c3/new-pests.db",
+         DevelopmentKey::Current},
+        // The second key the program carries, as after the vendor changed keys.
+        {"signed with the next key", "", "/c4/new-pests.db", DevelopmentKey::Next},
     };
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string target = program.WriteFile("new-pests.db", kOldDatabase);
         const std::string path = "/c" + std::to_string(index++) + "/new-pests.db";
+        const std::string signature = DevelopmentSignature(kFreshDatabase, c.key);
+        ASSERT_FALSE(signature.empty()) << "no development key";
         server.Publish(c.servedFrom, kFreshDatabase);
+        server.Publish(path + ".sig", signature);
+        server.Publish("/elsewhere/c3.sig", signature);
         server.SetRules(c.rules);
         PublishPage(server.Address() + path);
         window = WindowRecord();
@@ -232,9 +246,65 @@ TEST_F(UpdateAgainstServer, DownloadReplacesTheTargetWithAValidDatabase) {
         // No temporary file is left behind.
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
     }
+    EXPECT_NE(server.Requests().find("GET /c0/new-pests.db.sig HTTP/1.1\r\n"), std::string::npos);
 }
 
-TEST_F(UpdateAgainstServer, DownloadThatIsNoDatabaseChangesNothing) {
+// Every way a download can lack the vendor's signature: the update ends with
+// its own text, and nothing is put beside the program.
+TEST_F(UpdateAgainstServer, DownloadWithoutAVerifiedSignatureIsNotInstalled) {
+    const std::string fresh = kFreshDatabase;
+    const std::string good = DevelopmentSignature(fresh);
+    ASSERT_EQ(good.size(), 384u) << "no development key";
+    std::string changed = fresh;
+    changed[changed.size() / 2] ^= 0x20;  // still a database, one byte different
+    std::string strangerPrivate, strangerPublic, strangerSignature, digest;
+    ASSERT_TRUE(platform::GenerateSigningKey(3072, strangerPrivate, strangerPublic));
+    ASSERT_TRUE(platform::Sha256(fresh, digest));
+    ASSERT_TRUE(platform::SignDigest(strangerPrivate, digest, strangerSignature));
+    std::string garbage;
+    for (unsigned i = 0; i < good.size(); ++i) garbage += static_cast<char>((i * 7919u + 13u) % 256u);
+
+    struct Case {
+        const char* name;
+        std::string database;   // what the database address serves
+        bool published;         // whether a signature file is there at all
+        std::string signature;  // what it serves
+        const char* rule;       // action for the signature's path
+    };
+    const Case cases[] = {
+        {"no signature", fresh, false, "", ""},
+        {"empty signature", fresh, true, "", ""},
+        {"garbage of a signature's length", fresh, true, garbage, ""},
+        {"garbage, short", fresh, true, "not a signature\r\n", ""},
+        {"signature of other bytes", fresh, true, DevelopmentSignature(kOldDatabase), ""},
+        {"signature by a key the program does not carry", fresh, true, strangerSignature, ""},
+        {"database changed by one byte after signing", changed, true, good, ""},
+        {"signature followed by more bytes", fresh, true, good + std::string(kMaxSignatureBytes, '\0'), ""},
+        {"oversized signature of unannounced length", fresh, true, good + std::string(1 << 20, 'x'), "unsized"},
+        {"signature answered with a server error", fresh, true, good, "500"},
+        {"signature connection cut", fresh, true, good, "cut"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = program.WriteFile("new-pests.db", kOldDatabase);
+        const std::string path = "/unsigned" + std::to_string(index++) + "/new-pests.db";
+        server.Publish(path, c.database);
+        if (c.published) server.Publish(path + ".sig", c.signature);
+        server.SetRules(*c.rule ? path + ".sig " + c.rule + "\n" : std::string());
+        PublishPage(server.Address() + path);
+        window = WindowRecord();
+
+        EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
+        EXPECT_EQ(window.shown, (std::vector<std::string>{wording::kDownloading, wording::kNotVerified}));
+        EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
+        EXPECT_EQ(ReadFileBytes(target), kOldDatabase);
+        EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
+        EXPECT_NE(server.Requests().find("GET " + path + ".sig HTTP/1.1\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(UpdateAgainstServer, SignedDownloadThatIsNoDatabaseChangesNothing) {
     const std::string fresh = kFreshDatabase;
     struct Case {
         const char* name;
@@ -256,7 +326,8 @@ TEST_F(UpdateAgainstServer, DownloadThatIsNoDatabaseChangesNothing) {
         SCOPED_TRACE(c.name);
         const std::string target = program.WriteFile("new-pests.db", kOldDatabase);
         const std::string path = "/bad" + std::to_string(index++) + "/new-pests.db";
-        if (!c.served.empty()) server.Publish(path, c.served);
+        // Signed, so that only the file's content stands in the way.
+        if (!c.served.empty()) server.PublishSigned(path, c.served);
         server.SetRules(*c.rule ? path + " " + c.rule + "\n" : std::string());
         PublishPage(server.Address() + path);
         window = WindowRecord();
@@ -310,8 +381,9 @@ TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
         {"update page stops halfway", "/update/update.htm stall\n", {wording::kNoConnection}},
         {"download stops halfway", "/db/new-pests.db stall\n", {wording::kDownloading, wording::kDownloadFailed}},
         {"silent download", "/db/new-pests.db silent\n", {wording::kDownloading, wording::kDownloadFailed}},
+        {"silent signature", "/db/new-pests.db.sig silent\n", {wording::kDownloading, wording::kNotVerified}},
     };
-    server.Publish("/db/new-pests.db", fresh);
+    server.PublishSigned("/db/new-pests.db", fresh);
     PublishPage(server.Address() + "/db/new-pests.db");
     std::size_t silentConnections = 0;
     for (const Case& c : cases) {
@@ -335,7 +407,7 @@ TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
 TEST_F(UpdateAgainstServer, TargetThatCantBeWrittenIsReported) {
     // A folder of the database's name stands where the file should go.
     ASSERT_TRUE(::CreateDirectoryA((program / "new-pests.db").c_str(), nullptr));
-    server.Publish("/db/new-pests.db", kFreshDatabase);
+    server.PublishSigned("/db/new-pests.db", kFreshDatabase);
     PublishPage(server.Address() + "/db/new-pests.db");
 
     EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
@@ -343,6 +415,18 @@ TEST_F(UpdateAgainstServer, TargetThatCantBeWrittenIsReported) {
     EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
     EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
     EXPECT_NE(::GetFileAttributesA((program / "new-pests.db").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST(VendorKeys, TheProgramCarriesBothDevelopmentKeys) {
+    const std::vector<std::string> carried = CarriedVendorKeys();
+    std::vector<std::string> expected;
+    for (const DevelopmentKey key : {DevelopmentKey::Current, DevelopmentKey::Next}) {
+        expected.push_back(ReadFileBytes(testing_support::DevelopmentKeyPath(key, false)));
+        unsigned bits = 0;
+        EXPECT_TRUE(platform::PublicKeyBits(expected.back(), bits));
+        EXPECT_EQ(bits, 3072u);
+    }
+    EXPECT_EQ(carried, expected);
 }
 
 TEST(VendorSite, EnvironmentReplacesTheBuiltInAddress) {
@@ -360,7 +444,7 @@ TEST_F(UpdateAgainstServer, UpdatesFromTheSiteInTheEnvironmentBesideTheProgram) 
     const std::string programFolder = platform::GetModuleFolder(false);
     const std::string expectedTarget = programFolder + "\\" + name;
     ::DeleteFileA(expectedTarget.c_str());
-    server.Publish("/db/" + name, kFreshDatabase);
+    server.PublishSigned("/db/" + name, kFreshDatabase);
     PublishPage(server.Address() + "/db/" + name);
 
     CDatabaseUpdate update(programFolder + "\\pests03-22-04.db", programFolder, window.Callbacks());

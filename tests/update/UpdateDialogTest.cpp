@@ -99,7 +99,7 @@ protected:
 
 TEST_F(UpdateDialogTest, NewDatabaseEndsWithOkAndItsPath) {
     program.WriteFile("new-pests.db", kOldDatabase);  // an older download, replaced
-    server.Publish("/db/new-pests.db", kFreshDatabase);
+    server.PublishSigned("/db/new-pests.db", kFreshDatabase);
     PublishPage("  " + server.Address() + "/DB/New-Pests.DB  ");
 
     CUpdateDialog dialog = MakeDialog("C:\\Program Files\\Vorlund\\pests03-22-04.db");
@@ -116,18 +116,22 @@ TEST_F(UpdateDialogTest, FailuresEndWithCancelAfterTheirText) {
         const char* name;
         bool serverRunning;
         const char* served;  // what the database address answers; null: nothing (404)
+        bool signedServed;   // whether its signature is published beside it
         const char* finalText;
     };
     const Case cases[] = {
-        {"download missing", true, nullptr, wording::kDownloadFailed},
-        {"not a database", true, "<html><body>Not Found</body></html>", wording::kDownloadFailed},
-        {"no server", false, nullptr, wording::kNoConnection},  // last: it stops the server
+        {"download missing", true, nullptr, false, wording::kDownloadFailed},
+        {"not a database", true, "<html><body>Not Found</body></html>", true, wording::kDownloadFailed},
+        {"unsigned database", true, kFreshDatabase.c_str(), false, wording::kNotVerified},
+        {"no server", false, nullptr, false, wording::kNoConnection},  // last: it stops the server
     };
+    int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string target = program.WriteFile("new-pests.db", kOldDatabase);
-        const std::string path = std::string("/") + (c.served ? "served" : "missing") + "/new-pests.db";
-        if (c.served) server.Publish(path, c.served);
+        const std::string path = "/case" + std::to_string(index++) + "/new-pests.db";
+        if (c.served && c.signedServed) server.PublishSigned(path, c.served);
+        if (c.served && !c.signedServed) server.Publish(path, c.served);
         PublishPage(server.Address() + path);
         if (!c.serverRunning) server.Stop();
         statuses.shown.clear();
@@ -145,7 +149,7 @@ TEST_F(UpdateDialogTest, FailuresEndWithCancelAfterTheirText) {
 
 TEST_F(UpdateDialogTest, SameNameIsAskedThroughThePrompt) {
     const std::string current = program.WriteFile("Pests-New.DB", kOldDatabase);
-    server.Publish("/db/pests-new.db", kFreshDatabase);
+    server.PublishSigned("/db/pests-new.db", kFreshDatabase);
     PublishPage(server.Address() + "/db/pests-new.db");
 
     for (const int answer : {IDNO, IDYES}) {

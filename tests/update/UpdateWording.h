@@ -13,6 +13,7 @@ inline constexpr char kComplete[] = "Update Complete!";
 inline constexpr char kNotAvailable[] = "Updated DB not available";
 inline constexpr char kNoConnection[] = "Please connect to internet and try again";
 inline constexpr char kDownloadFailed[] = "Download Failed!";
+inline constexpr char kNotVerified[] = "Download not verified, not installed!";
 inline constexpr char kCreateFailed[] = "Unable to create file on disk!";
 // Each final status stays up this long, in milliseconds.
 inline constexpr int kPauseMs = 1500;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/AboutBox.h"
+#include "settings/IgnoreList.h"
+#include "settings/IgnoredItemsDialog.h"
 #include "app/SplashWindow.h"
 #include "app/WebPages.h"
 #include "controls/ColorEdit.h"
@@ -242,7 +244,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     hostClass.lpszClassName = "VorlundGallery";
     ::RegisterClassA(&hostClass);
     HWND host = ::CreateWindowExA(0, hostClass.lpszClassName, "Vorlund control gallery",
-                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1060, 870, nullptr, nullptr,
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1060, 960, nullptr, nullptr,
                                   instance, nullptr);
     ::ShowWindow(host, SW_SHOW);
 
@@ -253,6 +255,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     CAboutBox about(VendorWebPages());
     CSplashWindow splash;   // its end of time closes only a modal run: here it stays
     CGalleryUpdate update;
+    // The ignore list of a key of the gallery's own, with two entries to show.
+    CIgnoreList ignoredList("SOFTWARE\\Vorlund Gallery");
+    ignoredList.Load();
+    if (ignoredList.Entries().empty()) {
+        ignoredList.Add({{"File", "C:\\Program Files\\Tool\\helper.dll"},
+                         {"RegKey", "HKEY_CURRENT_USER\\Software\\Tool"}});
+    }
+    CIgnoredItemsDialog ignored(ignoredList);
     Place(mainWindow, host, 4, 4);
     Place(results, host, 634, 4);
     FillResults(results, rowsArgument ? std::atoi(rowsArgument + 7) : 5);
@@ -260,6 +270,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     Place(about, host, 4, 412);
     Place(splash, host, 426, 532);
     Place(update, host, 426, 756);
+    Place(ignored, host, 4, 672);
 
     if (hover) {
         RECT button{};
