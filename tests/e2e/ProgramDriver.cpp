@@ -28,6 +28,7 @@ namespace {
 struct TopWindowSearch {
     DWORD processId;
     const std::function<bool(HWND)>* match;
+    bool shownOnly;
     HWND found;
 };
 
@@ -35,7 +36,9 @@ BOOL CALLBACK FindMatchingTopWindow(HWND window, LPARAM lParam) {
     auto* search = reinterpret_cast<TopWindowSearch*>(lParam);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !::IsWindowVisible(window) || !(*search->match)(window)) return TRUE;
+    if (owner != search->processId || (search->shownOnly && !::IsWindowVisible(window)) || !(*search->match)(window)) {
+        return TRUE;
+    }
     search->found = window;
     return FALSE;
 }
@@ -89,8 +92,8 @@ RunningProgram::~RunningProgram() {
     }
 }
 
-HWND RunningProgram::FindTopWindow(const std::function<bool(HWND)>& match) const {
-    TopWindowSearch search{processId_, &match, nullptr};
+HWND RunningProgram::FindTopWindow(const std::function<bool(HWND)>& match, bool shownOnly) const {
+    TopWindowSearch search{processId_, &match, shownOnly, nullptr};
     ::EnumWindows(FindMatchingTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -132,14 +135,21 @@ bool RunningProgram::AnswerFileDialog(const std::string& caption, const std::str
 
 HWND RunningProgram::WaitForFolderChooser(DWORD timeoutMs) const {
     HWND chooser = nullptr;
-    WaitFor([&] {
-        // Known by its folder tree, whatever the language of its caption.
-        chooser = FindTopWindow([&](HWND window) {
-            return window != main_ && IsDialog(window) && HasChildOfClass(window, WC_TREEVIEWA);
-        });
-        return chooser != nullptr;
-    }, timeoutMs);
+    WaitFor([&] { return (chooser = FolderChooser(true)) != nullptr; }, timeoutMs);
     return chooser;
+}
+
+HWND RunningProgram::FolderChooser(bool shownOnly) const {
+    // Known by its folder tree, whatever the language of its caption.
+    return FindTopWindow([&](HWND window) {
+        return window != main_ && IsDialog(window) && HasChildOfClass(window, WC_TREEVIEWA);
+    }, shownOnly);
+}
+
+HWND RunningProgram::OpenedDialog(const std::string& caption) const {
+    return FindTopWindow([&](HWND window) {
+        return window != main_ && IsDialog(window) && WindowText(window) == caption;
+    }, false);
 }
 
 bool RunningProgram::ChooseFolder(const std::string& folder) {

@@ -78,6 +78,12 @@ public:
     bool AnswerFileDialog(const std::string& caption, const std::string& path);
     // The real folder chooser of the program, once it shows; null when none came.
     HWND WaitForFolderChooser(DWORD timeoutMs = 30000) const;
+    // The folder chooser, and a dialog captioned `caption`, from the moment
+    // they are made: a modal dialog shows itself only once its queue has run
+    // empty, so one opened by a command the program has handled may not show
+    // yet. Null when there is none.
+    HWND FolderChooser(bool shownOnly = false) const;
+    HWND OpenedDialog(const std::string& caption) const;
     // Waits for the folder chooser, selects `folder` in it and presses OK;
     // false when no chooser came.
     bool ChooseFolder(const std::string& folder);
@@ -99,8 +105,9 @@ public:
     bool Exited(DWORD timeoutMs) const { return ::WaitForSingleObject(process_.Get(), timeoutMs) == WAIT_OBJECT_0; }
 
 private:
-    // The first visible top-level window of the program for which `match` holds.
-    HWND FindTopWindow(const std::function<bool(HWND)>& match) const;
+    // The first top-level window of the program for which `match` holds,
+    // visible ones only with `shownOnly`.
+    HWND FindTopWindow(const std::function<bool(HWND)>& match, bool shownOnly = true) const;
 
     platform::UniqueHandleObject process_;
     DWORD processId_ = 0;

@@ -261,14 +261,14 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     program.Click(IDC_SCAN_FOLDER);
     HWND box = program.WaitForMessageBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(program.FindDialog("Open", program.Main()), nullptr) << "Restore from Backup... opened its dialog";
+    EXPECT_EQ(program.OpenedDialog("Open"), nullptr) << "Restore from Backup... opened its dialog";
     EXPECT_EQ(program.AnswerMessageBox(IDOK), kScanRunning);
 
     // Settings... answered No changes nothing: the scan goes on, in results mode.
     program.Click(IDC_SETTINGS);
     box = program.WaitForMessageBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(program.WaitForFolderChooser(0), nullptr) << "Scan Folder... opened the chooser";
+    EXPECT_EQ(program.FolderChooser(), nullptr) << "Scan Folder... opened the chooser";
     EXPECT_EQ(program.AnswerMessageBox(IDNO).rfind("Scan is under progress.", 0), 0u);
     ASSERT_TRUE(program.Barrier());
     EXPECT_TRUE(Visible(program.Main(), IDC_STOP_SCAN));
