@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
                                   nullptr, ::GetModuleHandleA(nullptr), nullptr);
     ::ShowWindow(host, SW_SHOWNOACTIVATE);
     ScanChoices choices;
-    CResultsPage page(host, 0, choices);
+    CResultsPage page(ScanSequence{nullptr, &choices, host});
     if (!page.Create(host)) {
         std::printf("the results page could not be created\n");
         return 1;

@@ -82,10 +82,8 @@ int main(int argc, char** argv) {
     }
     std::string cookieFolder;
     CScanWorker lister([](CScanWorker&) {});
-    lister.stopped = 0;
     const long cookieFiles =
         CookieFolder(cookieFolder) ? static_cast<long>(ListCookieFiles(cookieFolder, lister).size()) : 0;
-    lister.stopped = 1;
 
     HWND window = platform::CreateMessageWindow("VorlundChainBench", &ChainProc);
     ScanChoices choices;

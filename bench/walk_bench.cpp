@@ -109,7 +109,7 @@ PendingSearches g_pendingFiles;
 PendingSearches g_pendingFolders;
 
 void SearchRoutine(CScanWorker& worker) {
-    SearchSystemDrive(ListPattern(static_cast<CPathScanWorker&>(worker).target), g_pendingFiles, g_pendingFolders,
+    SearchSystemDrive(ListPattern(worker.Target()), g_pendingFiles, g_pendingFolders,
                       worker);
     if (!worker.ShouldStop()) worker.ReportLast(CScanEvent(EventPhaseDone, CatFolder));
 }
@@ -132,7 +132,7 @@ double TimeWorker(CScanWorker::Routine routine, const std::string& root, int ite
     g_receiver = &receiver;
     double seconds = 0;
     {
-        CPathScanWorker worker(routine);
+        CScanWorker worker(routine);
         const double start = Seconds();
         worker.Start({&list, receiver.gate.Target(), root});
         MSG msg;
@@ -174,12 +174,10 @@ int main(int argc, char** argv) {
     CScanWorker idle(&NoRoutine);
     long bare = 0;
     const auto bareRate = [&] {
-        idle.stopped = 0;
         bare = 0;
         const double start = Seconds();
         WalkDirectoryTree(ListPattern(root), idle, [&](const DirectoryEntry&) { ++bare; });
         const double seconds = Seconds() - start;
-        idle.stopped = 1;
         return bare / seconds;
     };
     bareRate();  // one pass first, so that every timed pass finds the tree in the same cache state

@@ -191,11 +191,12 @@ void CMainWindow::CreatePages() {
     const HWND frame = Item(IDC_PAGE_FRAME);
     ::MoveWindow(frame, 190, 100, 604 - 190, 355 - 100, TRUE);
 
-    // The scan thread runs from here on: the results page posts its requests to it.
+    // The scan thread runs from here on: the results page's receiver asks it
+    // for each next phase of a scan, as the choices the tree collected say.
     scanThread_ = std::make_unique<CScanThread>();
     scanThread_->Create();
 
-    resultsPage_ = std::make_unique<CResultsPage>(Handle(), scanThread_.get(), tree_.choices);
+    resultsPage_ = std::make_unique<CResultsPage>(ScanSequence{scanThread_.get(), &tree_.choices, Handle()});
     resultsPage_->Create(frame);
     resultsPage_->SetIgnoreList(&ignored_);
     resultsPage_->SetIgnoreHandler([this](const std::vector<CRowSnapshot>& rows) { IgnoreRows(rows); });
@@ -517,10 +518,10 @@ void CMainWindow::IgnoreRows(const std::vector<CRowSnapshot>& rows) {
         Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
         return;
     }
-    std::vector<IgnoredEntry> entries;
-    for (const CRowSnapshot& row : rows) entries.push_back({row.category, row.value});
-    for (const IgnoredEntry& entry : ignored_.Add(entries)) {
-        AppendActionLog(settings_, ActionRecord(LogTypeOfCategory(entry.category), "IGNORED", entry.value));
+    for (const CRowSnapshot& row : rows) {
+        const RowCategory* category = FindRowCategory(row.category);
+        if (category == nullptr || ignored_.Add({{category->column, row.value}}).empty()) continue;
+        AppendActionLog(settings_, ActionLogRecord(category->record, "IGNORED", row.value));
     }
 }
 

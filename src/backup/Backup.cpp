@@ -30,14 +30,11 @@ std::string ShortFormIfExists(const std::string& path) {
     return length != 0 && length < sizeof(buffer) ? std::string(buffer, length) : path;
 }
 
-std::string BareName(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    return slash == platform::npos ? path : path.substr(slash + 1);
-}
-
-std::string ManifestRecord(const char* type, const CRowSnapshot& row, const std::string& entry) {
-    return platform::Format("[TYPE:%s]\r\n[NAME:%s]\r\n[PATH:%s]\r\n[ARCHIVE:%s]\r\n", type, row.name.c_str(),
-                            row.value.c_str(), entry.c_str());
+// The manifest's record of a copy; its TYPE is the category's record word.
+std::string ManifestRecord(const CRowSnapshot& row, const std::string& entry) {
+    const RowCategory* category = FindRowCategory(row.category);
+    return platform::Format("[TYPE:%s]\r\n[NAME:%s]\r\n[PATH:%s]\r\n[ARCHIVE:%s]\r\n", category ? category->record : "",
+                            row.name.c_str(), row.value.c_str(), entry.c_str());
 }
 
 // Exports `key` into `target` with the registry editor and waits for it (an
@@ -106,9 +103,9 @@ bool FolderMayBeCopied(const std::string& folder, const std::string& work) {
 // Copies a file, cookie or folder row into the work folder and lists it in
 // the manifest; true when the copy and its record were made. A copy that
 // fails half-way is removed again, so that the archive holds no orphans.
-bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work) {
-    const bool isFolder = std::string(type) == "DIRECTORY";
-    const std::string bare = BareName(row.value);
+bool SaveCopy(const CRowSnapshot& row, const std::string& work) {
+    const bool isFolder = row.category == CatFolder;
+    const std::string bare = platform::BareName(row.value);
     // Names beginning with "." are left out of the archive, and a place that
     // is no full path can't be found again: such a copy could never be restored.
     if (bare.empty() || bare[0] == '.' || !IsAbsolutePath(row.value)) return false;
@@ -123,7 +120,7 @@ bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work
     const bool copied = isFolder ? CopyFolderTree(row.value, target)
                                  : ::CopyFileA(row.value.c_str(), target.c_str(), TRUE) != FALSE;
     const std::string entry = EntryName(place) + (isFolder ? "/" : "");
-    if (copied && AppendBackupManifest(ManifestRecord(type, row, entry))) return true;
+    if (copied && AppendBackupManifest(ManifestRecord(row, entry))) return true;
     if (isFolder) {
         DeleteFolder(target);
     } else {
@@ -134,22 +131,28 @@ bool SaveCopy(const CRowSnapshot& row, const char* type, const std::string& work
 }
 
 // Saves one checked row into the work folder; true when its item was saved.
+// Exports the key of a registry row into the work folder: "rkBackupN.reg"
+// for a found key, "rvBackupN.reg" for the key of a found value.
+bool SaveExport(const CRowSnapshot& row, const std::string& work) {
+    const bool isKeyRow = row.category == CatRegKey;
+    std::string key;
+    return RegistryExportKey(row, isKeyRow, key) &&
+           ExportRegistryKey(
+               platform::Format("%s\\%s%d.reg", work.c_str(), isKeyRow ? "rkBackup" : "rvBackup", row.row + 1), key);
+}
+
 bool SaveRow(const CRowSnapshot& row, const std::string& work) {
-    const std::string& category = row.category;
-    const bool isKeyRow = platform::EqualsNoCase(category, "RegKey");
-    if (isKeyRow || platform::EqualsNoCase(category, "RegValue")) {
-        std::string key;
-        return RegistryExportKey(row, isKeyRow, key) &&
-               ExportRegistryKey(platform::Format("%s\\%s%d.reg", work.c_str(), isKeyRow ? "rkBackup" : "rvBackup",
-                                                  row.row + 1),
-                                 key);
+    switch (row.category) {
+        case CatRegKey:
+        case CatRegValue: return SaveExport(row, work);
+        case CatFile:
+        case CatFolder:
+        case CatCookie: return SaveCopy(row, work);
+        case CatProcess:
+        case CatDriveScan:
+        case CatFolderScan: return true;  // nothing to save
     }
-    const char* type = platform::EqualsNoCase(category, "File")     ? "FILE"
-                       : platform::EqualsNoCase(category, "Folder") ? "DIRECTORY"
-                       : platform::EqualsNoCase(category, "Cookie") ? "COOKIE"
-                                                                    : nullptr;
-    if (type == nullptr) return true;  // nothing to save for other categories
-    return SaveCopy(row, type, work);
+    return true;
 }
 
 // True when the folder exists and holds nothing that would be archived.

@@ -10,6 +10,7 @@ namespace {
 struct ManifestRecord {
     std::string type, name, path, archive;
     bool hasType = false, hasName = false, hasPath = false, hasArchive = false;
+    ScanCategory category = CatFile;  // what `type` names, once the manifest has been checked
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -45,11 +46,6 @@ bool ForEachLine(const std::string& text, Visit visit) {
     return true;
 }
 
-std::string BareName(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    return slash == platform::npos ? path : path.substr(slash + 1);
-}
-
 // Splits the manifest into records; false with the reason when its form is wrong.
 bool ParseManifest(const std::string& text, std::vector<ManifestRecord>& records, std::string& problem) {
     const bool formed = ForEachLine(text, [&](const std::string& line, int lineNumber) {
@@ -77,8 +73,8 @@ bool ParseManifest(const std::string& text, std::vector<ManifestRecord>& records
         return true;
     });
     if (!formed) return false;
-    for (const ManifestRecord& record : records) {
-        if (!record.hasPath || (record.type != "FILE" && record.type != "DIRECTORY" && record.type != "COOKIE")) {
+    for (ManifestRecord& record : records) {
+        if (!record.hasPath || !CopiedCategoryOfRecord(record.type, record.category)) {
             problem = platform::Format("Its list of items (%s) is damaged.", kManifestName);
             return false;
         }
@@ -126,9 +122,7 @@ private:
         }
         for (const ManifestRecord& record : records) {
             CBackupItem item;
-            item.kind = record.type == "FILE"        ? CBackupItem::Kind::File
-                        : record.type == "DIRECTORY" ? CBackupItem::Kind::Folder
-                                                     : CBackupItem::Kind::Cookie;
+            item.category = record.category;
             item.name = record.name;
             item.path = record.path;
             if (!IsAbsolutePath(item.path)) return Fail("An item's place is not a full path: " + item.path);
@@ -138,7 +132,7 @@ private:
                 item.entry = record.archive;
                 if (!CheckEntry(item)) return false;
             }
-            Count(item.kind);
+            Count(item.category);
             contents_.items.push_back(item);
         }
         return true;
@@ -148,11 +142,11 @@ private:
     // is lost, and a name can be trusted only when one entry and one record carry it.
     std::string OldLayoutEntry(const CBackupItem& item, const std::vector<ManifestRecord>& records,
                                std::size_t manifest) {
-        if (item.kind == CBackupItem::Kind::Folder) return std::string();
-        const std::string bare = BareName(item.path);
+        if (item.category == CatFolder) return std::string();
+        const std::string bare = platform::BareName(item.path);
         int sameRecords = 0;
         for (const ManifestRecord& other : records) {
-            if (other.type != "DIRECTORY" && platform::EqualsNoCase(BareName(other.path), bare)) ++sameRecords;
+            if (other.category != CatFolder && platform::EqualsNoCase(platform::BareName(other.path), bare)) ++sameRecords;
         }
         std::size_t found = CZipArchiveReader::npos;
         int sameEntries = 0;
@@ -172,7 +166,7 @@ private:
         if (entry.empty() || !IsSafeEntryName(entry)) {
             return Fail("An entry's name is a full path or leaves its folder: " + entry);
         }
-        if (item.kind != CBackupItem::Kind::Folder) {
+        if (item.category != CatFolder) {
             const std::size_t index = zip_.Find(entry);
             if (index == CZipArchiveReader::npos || entry.back() == '/') {
                 return Fail("The archive lacks " + entry + ", which its list of items names.");
@@ -195,25 +189,30 @@ private:
         const auto& names = zip_.Names();
         for (std::size_t i = 0; i < names.size(); ++i) {
             CBackupItem item;
-            item.kind = CBackupItem::Kind::RegistryExport;
-            if (!IsRegistryExportName(names[i], item.keyExport)) continue;
+            bool keyExport = false;
+            if (!IsRegistryExportName(names[i], keyExport)) continue;
+            item.category = keyExport ? CatRegKey : CatRegValue;
             std::string bytes;
             if (!zip_.Read(i, bytes) || !ReadRegistryExport(bytes, item.path, item.valueNames)) {
                 return Fail("The registry export " + names[i] + " is damaged.");
             }
             item.entry = names[i];
-            Count(item.kind);
+            Count(item.category);
             contents_.items.push_back(item);
         }
         return true;
     }
 
-    void Count(CBackupItem::Kind kind) {
-        switch (kind) {
-            case CBackupItem::Kind::File: ++contents_.files; break;
-            case CBackupItem::Kind::Folder: ++contents_.folders; break;
-            case CBackupItem::Kind::Cookie: ++contents_.cookies; break;
-            case CBackupItem::Kind::RegistryExport: ++contents_.exports; break;
+    void Count(ScanCategory category) {
+        switch (category) {
+            case CatFile: ++contents_.files; break;
+            case CatFolder: ++contents_.folders; break;
+            case CatCookie: ++contents_.cookies; break;
+            case CatRegKey:
+            case CatRegValue: ++contents_.exports; break;
+            case CatProcess:
+            case CatDriveScan:
+            case CatFolderScan: break;  // never in an archive
         }
     }
 
@@ -240,6 +239,30 @@ std::string ExportText(const std::string& bytes) {
 }
 
 }  // namespace
+
+bool IsCopiedCategory(ScanCategory category) {
+    switch (category) {
+        case CatFile:
+        case CatFolder:
+        case CatCookie: return true;
+        case CatRegKey:
+        case CatRegValue:  // exported, not copied
+        case CatProcess:
+        case CatDriveScan:
+        case CatFolderScan: return false;
+    }
+    return false;
+}
+
+bool CopiedCategoryOfRecord(const std::string& type, ScanCategory& category) {
+    for (const RowCategory& row : kRowCategories) {
+        if (IsCopiedCategory(row.category) && type == row.record) {
+            category = row.category;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool IsRegistryExportName(const std::string& name, bool& keyExport) {
     const std::string lower = platform::ToLower(name);

@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "results/RowSnapshot.h"
+
 class CZipArchiveReader;
 
 // The manifest inside the archive and the work folder.
 inline constexpr char kManifestName[] = "Config.ini";
 
 struct CBackupItem {
-    enum class Kind { File, Folder, Cookie, RegistryExport };
-    Kind kind = Kind::File;
+    // The row's category the item was saved from: CatFile, CatFolder or
+    // CatCookie for a copy, CatRegKey for the export of a found key
+    // (rkBackupN.reg), CatRegValue for the export of a found value's key
+    // (rvBackupN.reg).
+    ScanCategory category = CatFile;
     std::string name;   // the threat's name; "" for registry exports
     // Where the item goes back: the file, folder or cookie path, or for a
     // registry export the first key it holds ("HKEY_CURRENT_USER\Software\X").
@@ -23,7 +28,6 @@ struct CBackupItem {
     // The entry holding the copy ("a.txt", "3/helper.dll"), or for a folder
     // the prefix of its entries ("pest/"); "" when the archive can't tell.
     std::string entry;
-    bool keyExport = false;  // an export of a found key (rkBackupN.reg), not of a value's key
     std::vector<std::string> valueNames;  // exports: the values the export sets in its first key
 };
 
@@ -34,6 +38,14 @@ struct CBackupContents {
     int cookies = 0;
     int exports = 0;
 };
+
+// True for the categories whose items a backup keeps as copies, each listed
+// in the manifest with its category's record word (see kRowCategories).
+bool IsCopiedCategory(ScanCategory category);
+
+// The copied category whose record word is `type` (case counts); false for
+// any other word.
+bool CopiedCategoryOfRecord(const std::string& type, ScanCategory& category);
 
 // Reads the manifest and exports of an open archive and checks everything the
 // restore will use: the manifest's form, that each path is absolute, that no

@@ -6,6 +6,7 @@
 #include "framework/Product.h"
 #include "framework/Prompt.h"
 #include "platform/FolderTools.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
 #include "removal/ActionLog.h"
@@ -23,14 +24,9 @@ int Show(HWND owner, const std::string& text, UINT flags) {
     return framework::Prompt().MessageBox(owner, text, kProductName, flags | kMessageFlags);
 }
 
-std::string ParentFolder(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    return slash == platform::npos ? std::string() : path.substr(0, slash);
-}
-
 // Creates the folder that will hold `path`; true when it is there.
 bool MakeParentFolder(const std::string& path) {
-    const std::string parent = ParentFolder(path);
+    const std::string parent = platform::ParentPath(path);
     return !parent.empty() && (FolderExists(parent) || (CreateFolderPath(parent) && FolderExists(parent)));
 }
 
@@ -72,25 +68,10 @@ RestoreOutcome RestoreFolder(CZipArchiveReader& zip, const CBackupItem& item) {
     return failed ? RestoreOutcome::Failed : wrote ? RestoreOutcome::Restored : RestoreOutcome::Skipped;
 }
 
-HKEY RootKey(const std::string& name) {
-    static const struct {
-        const char* name;
-        HKEY key;
-    } kRoots[] = {{"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-                  {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-                  {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-                  {"HKEY_USERS", HKEY_USERS},
-                  {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG}};
-    for (const auto& root : kRoots) {
-        if (platform::EqualsNoCase(name, root.name)) return root.key;
-    }
-    return nullptr;
-}
-
 // True when the key exists and holds every value in `valueNames`.
 bool RegistryKeyPresent(const std::string& fullKey, const std::vector<std::string>& valueNames = {}) {
     const std::size_t slash = platform::FindChar(fullKey, '\\');
-    const HKEY root = RootKey(slash == platform::npos ? fullKey : fullKey.substr(0, slash));
+    const HKEY root = platform::RootKeyFromName(slash == platform::npos ? fullKey : fullKey.substr(0, slash));
     if (root == nullptr) return false;
     platform::UniqueRegKey key;
     const std::string path = slash == platform::npos ? std::string() : fullKey.substr(slash + 1);
@@ -109,7 +90,7 @@ bool RegistryKeyPresent(const std::string& fullKey, const std::vector<std::strin
 RestoreOutcome ImportExport(CZipArchiveReader& zip, const CBackupItem& item) {
     // A found key still there is not merged over: like a file, it is skipped.
     // A value's export always goes in, since its key normally outlives the value.
-    if (item.keyExport && RegistryKeyPresent(item.path)) return RestoreOutcome::Skipped;
+    if (item.category == CatRegKey && RegistryKeyPresent(item.path)) return RestoreOutcome::Skipped;
     const std::size_t index = zip.Find(item.entry);
     char folder[MAX_PATH + 1];
     char file[MAX_PATH + 1];
@@ -128,14 +109,10 @@ RestoreOutcome ImportExport(CZipArchiveReader& zip, const CBackupItem& item) {
     return imported ? RestoreOutcome::Restored : RestoreOutcome::Failed;
 }
 
-const char* LogType(CBackupItem::Kind kind) {
-    switch (kind) {
-        case CBackupItem::Kind::File: return "FILE";
-        case CBackupItem::Kind::Folder: return "DIRECTORY";
-        case CBackupItem::Kind::Cookie: return "COOKIE";
-        case CBackupItem::Kind::RegistryExport: return "REGKEY";
-    }
-    return "FILE";
+// The record word of the item's category; exports of keys and of values' keys alike log "REGKEY".
+const char* LogType(ScanCategory category) {
+    const RowCategory* row = FindRowCategory(category);
+    return row != nullptr ? row->record : "FILE";
 }
 
 const char* LogAction(RestoreOutcome outcome) {
@@ -163,11 +140,15 @@ std::string RestoreQuestion(int files, int folders, int cookies, int exports) {
 
 // Puts one checked item back.
 RestoreOutcome RestoreItem(CZipArchiveReader& zip, const CBackupItem& item) {
-    switch (item.kind) {
-        case CBackupItem::Kind::Folder: return RestoreFolder(zip, item);
-        case CBackupItem::Kind::RegistryExport: return ImportExport(zip, item);
-        case CBackupItem::Kind::File:
-        case CBackupItem::Kind::Cookie: return RestoreFile(zip, item);
+    switch (item.category) {
+        case CatFolder: return RestoreFolder(zip, item);
+        case CatRegKey:
+        case CatRegValue: return ImportExport(zip, item);
+        case CatFile:
+        case CatCookie: return RestoreFile(zip, item);
+        case CatProcess:
+        case CatDriveScan:
+        case CatFolderScan: break;  // never in an archive
     }
     return RestoreOutcome::Failed;
 }
@@ -198,8 +179,7 @@ void RestoreFromBackup(HWND owner, const CSettingsStore& settings) {
         restored += outcome == RestoreOutcome::Restored ? 1 : 0;
         skipped += outcome == RestoreOutcome::Skipped ? 1 : 0;
         failed += outcome == RestoreOutcome::Failed ? 1 : 0;
-        AppendActionLog(settings, platform::Format("[TYPE:%s]\r\n[ACTION:%s]\r\n[VALUE:%s]\r\n", LogType(item.kind),
-                                                   LogAction(outcome), item.path.c_str()));
+        AppendActionLog(settings, ActionLogRecord(LogType(item.category), LogAction(outcome), item.path));
     }
     Show(owner, FinalMessage(restored, skipped, failed), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -54,8 +54,7 @@ bool CZipArchiveWriter::AddDirectoryEntry(const std::string& entryName) {
 }
 
 bool CZipArchiveWriter::AddFileToArchive(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    return AddFileToArchive(path, slash == platform::npos ? path : path.substr(slash + 1));
+    return AddFileToArchive(path, platform::BareName(path));
 }
 
 bool CZipArchiveWriter::AddFileToArchive(const std::string& path, const std::string& entryName) {

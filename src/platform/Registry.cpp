@@ -52,9 +52,28 @@ std::string GetModuleFolder(bool fullPath) {
     const DWORD length = ::GetModuleFileNameA(nullptr, buffer, sizeof(buffer));
     if (length == 0 || length >= sizeof(buffer)) return std::string();
     std::string path(buffer, length);
-    if (fullPath) return path;
-    const std::size_t slash = FindLastChar(path, '\\');
-    return slash == npos ? std::string() : path.substr(0, slash);
+    return fullPath ? path : ParentPath(path);
+}
+
+std::span<const RegistryRoot> RegistryRoots() {
+    static const RegistryRoot kRoots[] = {
+        {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT}, {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
+        {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+    };
+    return kRoots;
+}
+
+const RegistryRoot* FindRegistryRoot(std::string_view name) {
+    for (const RegistryRoot& root : RegistryRoots()) {
+        if (EqualsNoCase(name, root.name)) return &root;
+    }
+    return nullptr;
+}
+
+HKEY RootKeyFromName(std::string_view name) {
+    const RegistryRoot* root = FindRegistryRoot(name);
+    return root != nullptr ? root->key : nullptr;
 }
 
 std::vector<std::string> KeyPathComponents(const std::string& path) {

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -24,6 +26,25 @@ bool RegWriteString(HKEY root, const std::string& keyPath, const std::string& na
 
 // Deletes value `name` of `root`\`keyPath`; a value that is already absent is no error.
 bool RegDeleteRunValue(HKEY root, const std::string& keyPath, const std::string& name);
+
+// A predefined registry root and its full name.
+struct RegistryRoot {
+    const char* name;  // "HKEY_LOCAL_MACHINE"
+    HKEY key;
+};
+
+// The five roots a threat database or a row may name, in the order a search
+// over all of them takes: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,
+// HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG. The one table of them.
+std::span<const RegistryRoot> RegistryRoots();
+
+// The root whose full name is `name` (case ignored); null for any other text,
+// abbreviations such as "HKLM" included.
+const RegistryRoot* FindRegistryRoot(std::string_view name);
+
+// The key of FindRegistryRoot(name), or null: a row whose root is unknown is
+// never acted on under a root it was not found under.
+HKEY RootKeyFromName(std::string_view name);
 
 // The non-empty components of a key path ("a\\\\b\\" gives a, b): a key name is
 // never empty, so a leading, trailing or doubled backslash names nothing.

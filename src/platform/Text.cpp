@@ -49,6 +49,16 @@ std::size_t FindLastChar(std::string_view text, char wanted) {
     return last;
 }
 
+std::string BareName(std::string_view path) {
+    const std::size_t slash = FindLastChar(path, '\\');
+    return std::string(slash == npos ? path : path.substr(slash + 1));
+}
+
+std::string ParentPath(std::string_view path) {
+    const std::size_t slash = FindLastChar(path, '\\');
+    return slash == npos ? std::string() : std::string(path.substr(0, slash));
+}
+
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty()) return from <= text.size() ? from : npos;
     if (!CodePageHasLeadBytes()) return text.find(needle, from);

@@ -54,6 +54,15 @@ std::string ToLower(std::string_view text);
 // True when both texts are equal once lower-cased by ToLower.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// The last component of a path: the text after its last backslash, or the
+// whole text when it has none ("C:\a\b.exe" gives "b.exe"). Steps by whole
+// characters, so a trail byte equal to a backslash never splits a name.
+std::string BareName(std::string_view path);
+
+// The path without its last component and the backslash before it ("C:\a"
+// for "C:\a\b.exe"); "" when the path has no backslash.
+std::string ParentPath(std::string_view path);
+
 // printf-style formatting into a string of any length.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* format, va_list args);

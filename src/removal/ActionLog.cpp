@@ -23,30 +23,13 @@ bool AppendRecordToFile(const std::string& path, const std::string& record) {
     return std::fclose(file) == 0 && written;
 }
 
+std::string ActionLogRecord(const char* type, const char* action, const std::string& value) {
+    return platform::Format("[TYPE:%s]\r\n[ACTION:%s]\r\n[VALUE:%s]\r\n", type, action, value.c_str());
+}
+
 void AppendActionLog(const CSettingsStore& settings, const std::string& record) {
     if (!settings.keepLog) return;
     if (!FolderExists(settings.logFolder)) ::CreateDirectoryA(settings.logFolder.c_str(), nullptr);
     AppendRecordToFile(settings.logFolder + TimestampName("log"), record);
 }
 
-std::string ActionRecord(const std::string& type, const std::string& action, const std::string& value) {
-    return "[TYPE:" + type + "]\r\n[ACTION:" + action + "]\r\n[VALUE:" + value + "]\r\n";
-}
-
-std::string LogTypeOfCategory(const std::string& category) {
-    static const struct {
-        const char* category;
-        const char* type;
-    } kTypes[] = {
-        {"RegKey", "REGKEY"}, {"RegValue", "REGKEY"}, {"File", "FILE"},
-        {"Folder", "DIRECTORY"}, {"Cookie", "COOKIE"}, {"Process", "PROCESS"},
-    };
-    for (const auto& entry : kTypes) {
-        if (platform::EqualsNoCase(category, entry.category)) return entry.type;
-    }
-    std::string upper = category;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}

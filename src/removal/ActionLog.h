@@ -15,16 +15,13 @@ std::string TimestampName(const std::string& extension);
 // False when the file can't be opened or written; nothing is reported.
 bool AppendRecordToFile(const std::string& path, const std::string& record);
 
+// One action-log record: "[TYPE:<type>]", "[ACTION:<action>]" and
+// "[VALUE:<value>]", each line ended by CR LF. The words are a stored format
+// that readers of the logs rely on; removal and restore both write it here.
+std::string ActionLogRecord(const char* type, const char* action, const std::string& value);
+
 // Appends one record to the log file of the current second in the settings'
 // log folder (creating that folder's last level when missing). Does nothing
 // unless the settings ask for a log.
 void AppendActionLog(const CSettingsStore& settings, const std::string& record);
 
-// One action-log record: "[TYPE:type]", "[ACTION:action]", "[VALUE:value]",
-// each line ended by CR LF.
-std::string ActionRecord(const std::string& type, const std::string& action, const std::string& value);
-
-// The TYPE word of a row's category text in the log: REGKEY (also for
-// values, as stored logs have it), FILE, DIRECTORY, COOKIE, PROCESS; the
-// category text itself, upper-cased, for any other.
-std::string LogTypeOfCategory(const std::string& category);

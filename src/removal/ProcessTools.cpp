@@ -36,8 +36,7 @@ bool IsInsideFolder(const std::string& path, std::string folder) {
 
 // The file name of `path` without its ".exe"; the whole name for other extensions.
 std::string BaseName(const std::string& path) {
-    const std::size_t slash = platform::FindLastChar(path, '\\');
-    std::string name = slash == platform::npos ? path : path.substr(slash + 1);
+    std::string name = platform::BareName(path);
     if (name.size() > 4 && platform::EqualsNoCase(name.substr(name.size() - 4), ".exe")) name.resize(name.size() - 4);
     return name;
 }

@@ -20,21 +20,6 @@ bool SplitRegistryPath(const std::string& given, std::string& root, std::string&
     return true;
 }
 
-HKEY RootKeyFromName(const std::string& name) {
-    static const struct {
-        const char* name;
-        HKEY root;
-    } kRoots[] = {
-        {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},   {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
-        {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
-    };
-    for (const auto& entry : kRoots) {
-        if (platform::EqualsNoCase(name, entry.name)) return entry.root;
-    }
-    return nullptr;
-}
-
 LONG DeleteRegistryKeyTree(HKEY parent, const std::string& subkey) {
     platform::UniqueRegKey key;
     LONG result = ::RegOpenKeyA(parent, subkey.c_str(), key.Receive());

@@ -1,5 +1,6 @@
 #pragma once
-// Deleting registry findings, and telling whether they are gone.
+// Deleting registry findings, and telling whether they are gone. The roots
+// are named and looked up by platform::RootKeyFromName (platform/Registry.h).
 
 #include <windows.h>
 
@@ -10,11 +11,6 @@
 // False, with `keyPath` and `last` left empty, when no backslash remains
 // after the root.
 bool SplitRegistryPath(const std::string& path, std::string& root, std::string& keyPath, std::string& last);
-
-// The predefined root named `name` (case-insensitive); null for any other
-// text, so that a row whose root is unknown is never acted on under a root
-// it was not found under.
-HKEY RootKeyFromName(const std::string& name);
 
 // Deletes `subkey` of `parent` with all of its subkeys, depth first.
 // Returns the platform's error code (ERROR_SUCCESS when deleted).

@@ -4,6 +4,7 @@
 
 #include "framework/ProgramString.h"
 #include "platform/FolderTools.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "removal/ActionLog.h"
 #include "removal/ProcessTools.h"
@@ -18,8 +19,7 @@ const char kDeleted[] = "Deleted";
 const char kFailed[] = "Operation Failed";
 
 std::string Record(const char* type, bool deleted, const std::string& value) {
-    return platform::Format("[TYPE:%s]\r\n[ACTION:%s]\r\n[VALUE:%s]\r\n", type, deleted ? "DELETED" : "DELETE FAILED",
-                            value.c_str());
+    return ActionLogRecord(type, deleted ? "DELETED" : "DELETE FAILED", value);
 }
 
 // The text after the last "." of a path; "" when there is none.
@@ -33,14 +33,14 @@ std::string Extension(const std::string& path) {
 // known root is not acted on. Success means the item is not there afterwards:
 // one that was already gone counts as removed.
 bool RemoveRegistryKey(const CRowSnapshot& row) {
-    const HKEY root = RootKeyFromName(row.regRoot);
+    const HKEY root = platform::RootKeyFromName(row.regRoot);
     if (root == nullptr || IsProtectedRegistryKey(row.regRoot, row.regKey)) return false;
     DeleteRegistryKeyTree(root, row.regKey);
     return RegistryKeyGone(root, row.regKey);
 }
 
 bool RemoveRegistryValue(const CRowSnapshot& row) {
-    const HKEY root = RootKeyFromName(row.regRoot);
+    const HKEY root = platform::RootKeyFromName(row.regRoot);
     if (root == nullptr) return false;
     DeleteRegistryValue(root, row.regKey, row.regValueName);
     return RegistryValueGone(root, row.regKey, row.regValueName);
@@ -78,6 +78,21 @@ bool RemoveCookie(const std::string& path, const CSettingsStore& settings) {
 // is left running. The program itself and the system's processes are refused.
 bool RemoveProcess(const std::string& imagePath) { return EndProcessesByPath(imagePath); }
 
+// Removes one row's item; true when it is gone.
+bool RemoveRow(const CRowSnapshot& row, const CSettingsStore& settings) {
+    switch (row.category) {
+        case CatRegKey: return RemoveRegistryKey(row);
+        case CatRegValue: return RemoveRegistryValue(row);
+        case CatFile: return RemoveFile(row.value, settings);
+        case CatFolder: return RemoveFolder(row.value);
+        case CatCookie: return RemoveCookie(row.value, settings);
+        case CatProcess: return RemoveProcess(row.value);
+        case CatDriveScan:
+        case CatFolderScan: return true;  // no row has these: nothing to do
+    }
+    return true;
+}
+
 }  // namespace
 
 void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
@@ -90,32 +105,14 @@ void RemoveCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
     for (CRowSnapshot& row : host.CollectRows()) {
         // A row an earlier Delete removed is done: not acted on or logged again.
         if (row.checked != 1 || row.status == kDeleted) continue;
-        const std::string& category = row.category;
-        const char* type = nullptr;  // the log record's TYPE; none for categories nothing is done for
-        bool removed = true;
-        if (platform::EqualsNoCase(category, "RegKey")) {
-            type = "REGKEY";
-            removed = RemoveRegistryKey(row);
-        } else if (platform::EqualsNoCase(category, "RegValue")) {
-            type = "REGKEY";  // stored logs record values as keys
-            removed = RemoveRegistryValue(row);
-        } else if (platform::EqualsNoCase(category, "File")) {
-            type = "FILE";
-            removed = RemoveFile(row.value, settings);
-        } else if (platform::EqualsNoCase(category, "Folder")) {
-            type = "DIRECTORY";
-            removed = RemoveFolder(row.value);
-        } else if (platform::EqualsNoCase(category, "Cookie")) {
-            type = "COOKIE";
-            removed = RemoveCookie(row.value, settings);
-        } else if (platform::EqualsNoCase(category, "Process")) {
-            type = "PROCESS";
-            removed = RemoveProcess(row.value);
-        }
+        const bool removed = RemoveRow(row, settings);
         row.status = removed ? kDeleted : kFailed;
         anyFailed = anyFailed || !removed;
         host.UpdateRowStatus(row);
-        if (type != nullptr) AppendActionLog(settings, Record(type, removed, row.value));
+        // Categories that make no rows are neither acted on nor logged.
+        if (const RowCategory* category = FindRowCategory(row.category)) {
+            AppendActionLog(settings, Record(category->record, removed, row.value));
+        }
     }
     host.ShowMessage(LoadProgramString(anyFailed ? IDS_REMOVE_FAILED : IDS_ITEMS_REMOVED));
 }

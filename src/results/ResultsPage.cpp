@@ -11,7 +11,6 @@
 #include "scan/ScanChain.h"
 #include "scan/ScanEvent.h"
 #include "scan/ScanMessages.h"
-#include "scan/ScanThread.h"
 #include "settings/IgnoreList.h"
 
 namespace {
@@ -30,19 +29,6 @@ constexpr COLORREF kStatusLineColour = 0xC3D3D2;
 const char kIdleProgress[] = ".....";
 const char kIgnoreLabel[] = "Ignore in future scans";
 
-// The category text of a finding's row; null for categories that get no row.
-const char* CategoryText(int32_t category) {
-    switch (category) {
-        case CatRegKey: return "RegKey";
-        case CatRegValue: return "RegValue";
-        case CatFile: return "File";
-        case CatFolder: return "Folder";
-        case CatCookie: return "Cookie";
-        case CatProcess: return "Process";
-        default: return nullptr;
-    }
-}
-
 }  // namespace
 
 const framework::MessageEntry<CResultsPage> CResultsPage::kMessages[] = {
@@ -58,11 +44,9 @@ bool CResultsPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
            CDialog::OnMessage(message, wParam, lParam, result);
 }
 
-CResultsPage::CResultsPage(HWND owner, CScanThread* scanThread, const ScanChoices& choices)
+CResultsPage::CResultsPage(const ScanSequence& sequence)
     : CDialog(IDD_RESULTS_PAGE),
-      owner_(owner),
-      scanThread_(scanThread),
-      choices_(choices),
+      sequence_(sequence),
       statusLine_(kStatusLineColour, 0x000000, 23),
       countLine_(0xC3D3D2, 0x000000, 20),
       progressLine_(0x3E5654, 0x69AAE6, 13) {}
@@ -84,6 +68,7 @@ BOOL CResultsPage::OnInitDialog() {
     SetLine(IDC_PROGRESS_LINE, kIdleProgress);
 
     receiver_.Open(Handle());
+    receiver_.FollowPhases(sequence_);
     return TRUE;
 }
 
@@ -161,7 +146,7 @@ void CResultsPage::ResetResults() {
     SetLine(IDC_STATUS_LINE, kIdleStatus);
     SetLine(IDC_PROGRESS_LINE, kIdleProgress);
     list_.DeleteAllRows();
-    registryPlaces_.clear();
+    rowOrigins_.clear();
     ResumeListPainting();
 }
 
@@ -226,17 +211,9 @@ void CResultsPage::HandleEvent(const CScanEvent& event) {
 }
 
 void CResultsPage::ScanStopped() {
-    // The workers hand over under the same lock that StopScan takes, so once
-    // it has returned everything they will ever hand over is queued: in the
-    // hand-over, or as an event posted directly.
     stopping_ = true;
-    receiver_.TakeQueued(batch_);
+    receiver_.TakeAfterStop(batch_);
     HandleEvents(batch_);
-    MSG msg;
-    while (Handle() != nullptr && ::PeekMessageA(&msg, Handle(), UM_SCAN_EVENT, UM_SCAN_EVENT, PM_REMOVE)) {
-        receiver_.Receive(msg.lParam, batch_);
-        HandleEvents(batch_);
-    }
     batch_.clear();
     stopping_ = false;
     ResumeListPainting();
@@ -245,15 +222,14 @@ void CResultsPage::ScanStopped() {
 }
 
 void CResultsPage::AddFinding(const CScanEvent& event) {
-    const char* category = CategoryText(event.category);
-    if (category != nullptr && ignored_ != nullptr && ignored_->Contains(category, event.displayValue)) {
+    const RowCategory* category = FindRowCategory(event.category);
+    if (category != nullptr && ignored_ != nullptr && ignored_->Contains(category->column, event.displayValue)) {
         ++ignoredFindings_;
         progressText_ = event.displayValue;
         progressChanged_ = true;
         return;
     }
     if (category != nullptr) {
-        const bool cookie = event.category == CatCookie;
         // Painting waits for the refresh timer: the row shows complete, with
         // the rows that came shortly after it, in one repaint.
         SuspendListPainting();
@@ -262,13 +238,13 @@ void CResultsPage::AddFinding(const CScanEvent& event) {
         CCheckListCell* cells = nullptr;
         const int row = list_.InsertRow(findings_, event.threatName, kRowText, kCellBackground, &cells);
         if (row >= 0) {
-            registryPlaces_.insert(registryPlaces_.begin() + std::min<std::size_t>(row, registryPlaces_.size()),
-                                   PlaceOf(event));
+            rowOrigins_.insert(rowOrigins_.begin() + std::min<std::size_t>(row, rowOrigins_.size()),
+                               RowOrigin{event.category, PlaceOf(event)});
         }
         if (row >= 0 && cells != nullptr) {
-            FillNewCell(row, 1, cells, category, kRowText);
+            FillNewCell(row, 1, cells, category->column, kRowText);
             FillNewCell(row, 2, cells, event.displayValue.c_str(), kRowText);
-            FillNewCell(row, 3, cells, cookie ? "moderate risk" : "high risk", cookie ? kRowText : kHighRisk);
+            FillNewCell(row, 3, cells, category->risk, category->highRisk ? kHighRisk : kRowText);
             CheckNewRow(row, cells[0]);
         }
     }
@@ -311,11 +287,11 @@ void CResultsPage::CheckNewRow(int row, CCheckListCell& first) {
 
 void CResultsPage::EndPhase(const CScanEvent& event) {
     ResumeListPainting();
-    const PhaseStep step = FollowPhaseEnd(event.category, choices_, scanThread_);
-    SetLine(IDC_PROGRESS_LINE, step.statusText);
-    if (step.nextMessage == UM_SCAN_FINISHED) {
+    SetLine(IDC_PROGRESS_LINE, PhaseEndText(event.category));
+    // The receiver follows the sequence; the page only tells whether this
+    // phase end is the scan's last one.
+    if (sequence_.choices != nullptr && NextPhase(event.category, *sequence_.choices).nextMessage == UM_SCAN_FINISHED) {
         ShowIgnoredCount();
-        ::PostMessageA(owner_, UM_SCAN_FINISHED, 0, 0);
     }
     ShowCount();
 }
@@ -363,9 +339,9 @@ void CResultsPage::IgnoreSelectedRows() {
     // Rows leave from the bottom up, so the indices above stay right.
     int removed = 0;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        if (!ignored_->Contains(row->category, row->value) || !list_.DeleteRow(row->row)) continue;
-        if (static_cast<std::size_t>(row->row) < registryPlaces_.size()) {
-            registryPlaces_.erase(registryPlaces_.begin() + row->row);
+        if (!ignored_->Contains(RowCategoryText(row->category), row->value) || !list_.DeleteRow(row->row)) continue;
+        if (static_cast<std::size_t>(row->row) < rowOrigins_.size()) {
+            rowOrigins_.erase(rowOrigins_.begin() + row->row);
         }
         ++removed;
     }
@@ -411,12 +387,15 @@ std::vector<CRowSnapshot> CResultsPage::CollectRows() const {
     rows.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         CRowSnapshot row;
-        std::string* const fields[4] = {&row.name, &row.category, &row.value, &row.status};
-        for (int column = 0; column < 4; ++column) *fields[column] = WholeCellText(list_.Handle(), i, column);
+        row.name = WholeCellText(list_.Handle(), i, 0);
+        row.value = WholeCellText(list_.Handle(), i, 2);
+        row.status = WholeCellText(list_.Handle(), i, 3);
         row.row = i;
         row.checked = list_.GetCellCheck(i, 0);
-        if (static_cast<std::size_t>(i) < registryPlaces_.size()) {
-            const RegistryPlace& place = registryPlaces_[static_cast<std::size_t>(i)];
+        if (static_cast<std::size_t>(i) < rowOrigins_.size()) {
+            const RowOrigin& origin = rowOrigins_[static_cast<std::size_t>(i)];
+            row.category = origin.category;
+            const RegistryPlace& place = origin.place;
             row.regRoot = place.root;
             row.regKey = place.key;
             row.regValueName = place.valueName;

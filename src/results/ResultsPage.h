@@ -1,9 +1,10 @@
 #pragma once
 // The results page: the child dialog of the main window's page frame that
-// receives the scan events, a batch at a time, turns every finding into a checked
-// row, keeps the finding counter and three text lines up to date, and after
-// each phase asks the scan thread for the next one or tells its owner that
-// the scan is over. Removal and backup read the rows back as snapshots.
+// receives the scan events, a batch at a time, turns every finding into a
+// checked row and keeps the finding counter and three text lines up to date.
+// It only shows the events: the scan's sequence of phases is followed by its
+// receiver (ScanReceiver.h), in the scan layer. Removal and backup read the
+// rows back as snapshots.
 
 #include <windows.h>
 
@@ -16,12 +17,11 @@
 #include "framework/Dialog.h"
 #include "platform/Gdi.h"
 #include "results/RowSnapshot.h"
-#include "scan/ScanChoices.h"
+#include "scan/ScanChain.h"
 #include "scan/ScanReceiver.h"
 
 class CIgnoreList;
 class CScanEvent;
-class CScanThread;
 
 class CResultsPage : public framework::CDialog {
 public:
@@ -30,10 +30,10 @@ public:
     static constexpr COLORREF kStatusColor = 0x007D00;
     static constexpr COLORREF kCellBackground = 0xFFFFFF;
 
-    // `owner` receives UM_SCAN_FINISHED; the next phase is requested from
-    // `scanThread` (none when null); `choices` are the ones the last
-    // CollectChoices stored. `scanThread` and `choices` must outlive the page.
-    CResultsPage(HWND owner, CScanThread* scanThread, const ScanChoices& choices);
+    // The events the page receives belong to the scan `sequence` names; its
+    // receiver follows that scan's phases (see CScanEventReceiver::FollowPhases).
+    // What it names must outlive the page.
+    explicit CResultsPage(const ScanSequence& sequence);
 
     // Where the scan workers report (valid once the page's window exists).
     ScanEventTarget EventTarget() const { return receiver_.Target(); }
@@ -72,10 +72,10 @@ public:
     // goes, once the scan has been stopped).
     void DiscardPendingEvents() const { receiver_.DiscardPending(); }
 
-    // Call right after CScanThread::StopScan. A stopped worker posts nothing
-    // more, but what it posted before the stop is still queued: its findings
-    // and progress are handled now, while the end of a phase among them
-    // neither requests the next phase nor reports the end of the scan
+    // Call right after CScanThread::StopScan. A stopped worker hands over
+    // nothing more, but what it handed over before the stop is still queued:
+    // its findings and progress are shown now, while the end of a phase among
+    // them neither requests the next phase nor reports the end of the scan
     // (StopScan has already sent UM_SCAN_FINISHED). Opens the gate.
     void ScanStopped();
 
@@ -113,26 +113,30 @@ private:
     void SetLine(int id, const std::string& text);
     void ShowCount();
 
-    // Where a registry row's item was found, as its finding event said: kept
-    // per row, in step with the list (rows are only appended, and both are
-    // emptied together), because the shown text can't be taken apart again
-    // reliably. Empty for rows of other categories.
+    // Where a registry row's item was found, as its finding event said.
+    // Empty for rows of other categories.
     struct RegistryPlace {
         std::string root;       // the full root name
         std::string key;        // the key path below it (a key row's own key)
         std::string valueName;  // a value row's value name
     };
     static RegistryPlace PlaceOf(const CScanEvent& event);
-    std::vector<RegistryPlace> registryPlaces_;
+    // What each row's finding event said, kept per row in step with the list
+    // (rows are only appended, and both are emptied together), because the
+    // shown texts can't be taken apart again reliably.
+    struct RowOrigin {
+        ScanCategory category;
+        RegistryPlace place;
+    };
+    std::vector<RowOrigin> rowOrigins_;
 
-    HWND owner_;
+    ScanSequence sequence_;
     const CIgnoreList* ignored_ = nullptr;
     IgnoreHandler ignoreHandler_;
     int ignoredFindings_ = 0;
-    CScanThread* scanThread_;
-    const ScanChoices& choices_;
     int findings_ = 0;
-    // Set while ScanStopped drains the queue: phase ends are not chained.
+    // Set while ScanStopped shows what was handed over before the stop:
+    // phase ends show nothing then.
     bool stopping_ = false;
     bool listSuspended_ = false;
     // What the progress and count lines are to show once the batch is handled.

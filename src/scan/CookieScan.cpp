@@ -32,14 +32,14 @@ std::string CookieSearchText(const std::string& name) {
 }
 
 void CookieScanRoutine(CScanWorker& worker) {
-    if (worker.threats == nullptr) return;
+    if (worker.Threats() == nullptr) return;
     std::string folder;
     if (!CookieFolder(folder)) folder.clear();
     const std::vector<std::string> files = ListCookieFiles(folder, worker);
     for (const std::string& file : files) {
         if (worker.ShouldStop()) return;
         const std::string lowered = platform::ToLower(file);
-        for (const auto& record : worker.threats->records) {
+        for (const auto& record : worker.Threats()->records) {
             if (worker.ShouldStop()) return;
             for (const auto& item : record->cookies) item->found = 0;
             for (const auto& item : record->cookies) {

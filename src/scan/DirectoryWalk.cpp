@@ -50,13 +50,3 @@ bool CWalkPath::Enter(const std::string& folder) {
     ids_.push_back(id);
     return true;
 }
-
-bool PathMatches(const std::string& path, const std::string& candidate) {
-    // Lower-casing keeps the length, so texts of different lengths never
-    // compare equal; the length test spares most of the case folding.
-    if (path.size() == candidate.size() && platform::EqualsNoCase(path, candidate)) return true;
-    // A byte search rejects most texts quickly; a match must then also start
-    // on a whole character, which FindText checks.
-    if (path.find(candidate) == std::string::npos) return false;
-    return platform::FindText(path, candidate) != platform::npos;
-}

@@ -95,7 +95,3 @@ void WalkDirectoryTree(const std::string& pattern, const CScanWorker& worker, On
     WalkDirectories(pattern, worker, walkPath, onEntry);
     if (rootEntered) walkPath.Leave();
 }
-
-// Item matching of the walks: `path` equals `candidate` without regard to
-// case, or contains it as a case-sensitive substring.
-bool PathMatches(const std::string& path, const std::string& candidate);

@@ -10,19 +10,14 @@
 
 namespace {
 
-// True for a name with nothing in it but blanks: such a name names no file or
-// folder. (Joined to a path it would name the path's folder itself, and as a
-// search it would match every entry.)
-bool IsBlankName(const std::string& name) {
-    return name.find_first_not_of(" \t") == std::string::npos;
-}
-
 // Looks up the items of one kind that have a path and queues those without.
-// An item with a blank name matches nothing: it is neither tested nor queued.
+// An item with a blank name (IsBlankName) names no file or folder, so it
+// matches nothing: joined to a path it would name the path's folder itself,
+// and as a search it would match every entry. It is neither tested nor queued.
 template <class Item>
-bool CheckFixedItems(CScanWorker& worker, int32_t category, std::vector<std::unique_ptr<Item>> CThreatRecord::*items,
+bool CheckFixedItems(CScanWorker& worker, ScanCategory category, std::vector<std::unique_ptr<Item>> CThreatRecord::*items,
                      PendingSearches& pending) {
-    for (const auto& record : worker.threats->records) {
+    for (const auto& record : worker.Threats()->records) {
         if (worker.ShouldStop()) return false;
         for (const auto& item : (*record).*items) {
             if (worker.ShouldStop()) return false;
@@ -76,7 +71,7 @@ void SearchSystemDrive(const std::string& pattern, const PendingSearches& pendin
     const CPathMatcher files = PendingMatcher(pendingFiles);
     const CPathMatcher folders = PendingMatcher(pendingFolders);
     WalkDirectoryTree(pattern, worker, [&](const DirectoryEntry& entry) {
-        const int32_t category = entry.isDirectory ? CatFolder : CatFile;
+        const ScanCategory category = entry.isDirectory ? CatFolder : CatFile;
         if (!worker.Report(CScanEvent(EventProgress, category, std::string(), entry.path))) return;
         const int match = (entry.isDirectory ? folders : files).FirstMatch(entry.path);
         if (match == CPathMatcher::kNone) return;
@@ -86,7 +81,7 @@ void SearchSystemDrive(const std::string& pattern, const PendingSearches& pendin
 }
 
 void FileScanRoutine(CScanWorker& worker) {
-    if (worker.threats == nullptr) return;
+    if (worker.Threats() == nullptr) return;
     PendingSearches pendingFiles;
     PendingSearches pendingFolders;
     if (!CheckFixedItems(worker, CatFile, &CThreatRecord::files, pendingFiles)) return;

@@ -31,6 +31,16 @@ bool IsBlankName(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
+bool PathMatches(std::string_view path, std::string_view candidate) {
+    // Lower-casing keeps the length, so texts of different lengths never
+    // compare equal; the length test spares most of the case folding.
+    if (path.size() == candidate.size() && platform::EqualsNoCase(path, candidate)) return true;
+    // A byte search rejects most texts quickly; a match must then also start
+    // on a whole character, which FindText checks.
+    if (path.find(candidate) == std::string_view::npos) return false;
+    return platform::FindText(path, candidate) != platform::npos;
+}
+
 void CPathMatcher::Add(std::string_view pattern) { pending_.emplace_back(std::string(pattern), count_++); }
 
 void CPathMatcher::AddNever() { ++count_; }

@@ -20,9 +20,13 @@
 #include <unordered_map>
 #include <vector>
 
+// The rule above for one pattern: true when `path` matches `candidate`. The
+// matcher below answers the same for many patterns at once.
+bool PathMatches(std::string_view path, std::string_view candidate);
+
 // True when `name` is empty or holds nothing but blanks (spaces, tabs, line
 // breaks). An item with such a name matches nothing: it would otherwise match
-// every path of the disk.
+// every path of the disk. The one test of a blank item name in the scan.
 bool IsBlankName(std::string_view name);
 
 class CPathMatcher {

@@ -2,17 +2,11 @@
 
 #include "database/ThreatList.h"
 #include "platform/Processes.h"
-#include "scan/DirectoryWalk.h"
+#include "scan/PathMatcher.h"
 #include "scan/ScanWorker.h"
 
-namespace {
-
-bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-}  // namespace
-
 bool ProcessMatchesFileItem(const std::string& imagePath, const std::string& itemPath, const std::string& itemName) {
-    if (IsBlank(itemName)) return false;
+    if (IsBlankName(itemName)) return false;
     if (itemPath.empty()) return PathMatches(imagePath, itemName);
     return PathMatches(imagePath, itemPath + "\\" + itemName);
 }
@@ -27,12 +21,12 @@ CThreatRecord* FirstThreatOfProcess(const CThreatList& threats, const std::strin
 }
 
 void MemoryScanRoutine(CScanWorker& worker) {
-    if (worker.threats == nullptr) return;
+    if (worker.Threats() == nullptr) return;
     for (const platform::RunningProcess& process : platform::RunningProcesses()) {
         if (worker.ShouldStop()) return;
         if (process.imagePath.empty()) continue;  // a process that may not be asked is passed over
         if (!worker.Report(CScanEvent(EventProgress, CatProcess, std::string(), process.imagePath))) return;
-        CThreatRecord* threat = FirstThreatOfProcess(*worker.threats, process.imagePath);
+        CThreatRecord* threat = FirstThreatOfProcess(*worker.Threats(), process.imagePath);
         if (threat == nullptr) continue;
         threat->status = "Found";
         if (!worker.Report(CScanEvent(EventFinding, CatProcess, threat->name, process.imagePath))) return;

@@ -2,33 +2,14 @@
 
 #include <windows.h>
 
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/UniqueHandle.h"
 #include "scan/ScanWorker.h"
 
 namespace {
 
-struct RootName {
-    const char* name;
-    HKEY root;
-};
-
-// In the order of the search for a name that is none of them.
-const RootName kRoots[] = {
-    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-    {"HKEY_USERS", HKEY_USERS},
-    {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
-};
-
-// The root `main` names, or null when it names none.
-const RootName* FindRoot(const std::string& main) {
-    for (const RootName& root : kRoots) {
-        if (platform::EqualsNoCase(main, root.name)) return &root;
-    }
-    return nullptr;
-}
+using platform::RegistryRoot;
 
 bool KeyOpens(HKEY root, const std::string& path) {
     platform::UniqueRegKey key;
@@ -46,10 +27,10 @@ bool ValueReads(HKEY root, const std::string& sub, const std::string& value) {
 // The root under which `opens` holds: the root `main` names, or, when it names
 // none, the first of the five in search order. Null when there is none.
 template <class Opens>
-const RootName* ResolveRoot(const std::string& main, Opens opens) {
-    if (const RootName* named = FindRoot(main)) return opens(named->root) ? named : nullptr;
-    for (const RootName& root : kRoots) {
-        if (opens(root.root)) return &root;
+const RegistryRoot* ResolveRoot(const std::string& main, Opens opens) {
+    if (const RegistryRoot* named = platform::FindRegistryRoot(main)) return opens(named->key) ? named : nullptr;
+    for (const RegistryRoot& root : platform::RegistryRoots()) {
+        if (opens(root.key)) return &root;
     }
     return nullptr;
 }
@@ -59,9 +40,9 @@ const RootName* ResolveRoot(const std::string& main, Opens opens) {
 // to the full name of the root it was found under; the finding carries that
 // name, so that removal and backup act under exactly that root.
 template <class Item, class Test>
-bool CheckItems(CScanWorker& worker, int32_t category,
+bool CheckItems(CScanWorker& worker, ScanCategory category,
                 std::vector<std::unique_ptr<Item>> CThreatRecord::*items, Test&& test) {
-    for (const auto& record : worker.threats->records) {
+    for (const auto& record : worker.Threats()->records) {
         if (worker.ShouldStop()) return false;
         record->status = "Scanning";
         for (const auto& item : (*record).*items) {
@@ -94,8 +75,8 @@ bool CheckItems(CScanWorker& worker, int32_t category,
 
 bool RegistryKeyExists(std::string& main, std::string sub, std::string value, std::string* foundRoot) {
     const std::string path = sub + "\\" + value;
-    const bool named = FindRoot(main) != nullptr;
-    const RootName* root = ResolveRoot(main, [&](HKEY candidate) { return KeyOpens(candidate, path); });
+    const bool named = platform::FindRegistryRoot(main) != nullptr;
+    const RegistryRoot* root = ResolveRoot(main, [&](HKEY candidate) { return KeyOpens(candidate, path); });
     if (root == nullptr) return false;
     if (!named) main = root->name;
     if (foundRoot) *foundRoot = root->name;
@@ -103,14 +84,14 @@ bool RegistryKeyExists(std::string& main, std::string sub, std::string value, st
 }
 
 bool RegistryValueExists(std::string main, std::string sub, std::string value, std::string* foundRoot) {
-    const RootName* root = ResolveRoot(main, [&](HKEY candidate) { return ValueReads(candidate, sub, value); });
+    const RegistryRoot* root = ResolveRoot(main, [&](HKEY candidate) { return ValueReads(candidate, sub, value); });
     if (root == nullptr) return false;
     if (foundRoot) *foundRoot = root->name;
     return true;
 }
 
 void RegistryScanRoutine(CScanWorker& worker) {
-    if (worker.threats == nullptr) return;
+    if (worker.Threats() == nullptr) return;
     if (!CheckItems(worker, CatRegKey, &CThreatRecord::regKeys,
                     [](CRegKeyItem& item, std::string& root) {
                         return RegistryKeyExists(item.main, item.sub, item.value, &root);

@@ -12,6 +12,7 @@ enum ScanEventKind : int32_t {
 };
 
 // What the event is about. Values are fixed: receivers store and compare them.
+// A finding's category is also its row's (see results/RowSnapshot.h).
 enum ScanCategory : int32_t {
     CatRegKey = 0,
     CatRegValue = 1,
@@ -26,7 +27,7 @@ enum ScanCategory : int32_t {
 class CScanEvent {
 public:
     CScanEvent() = default;
-    CScanEvent(int32_t eventKind, int32_t eventCategory, std::string threat = {}, std::string display = {},
+    CScanEvent(int32_t eventKind, ScanCategory eventCategory, std::string threat = {}, std::string display = {},
                std::string main = {}, std::string sub = {}, std::string name = {})
         : kind(eventKind),
           category(eventCategory),
@@ -40,7 +41,7 @@ public:
     CScanEvent& operator=(const CScanEvent&) = default;
 
     int32_t kind = EventProgress;
-    int32_t category = CatRegKey;
+    ScanCategory category = CatRegKey;
     std::string threatName;    // the threat record's name; empty for walk progress and phase-done
     std::string displayValue;  // what is examined or was found; empty for phase-done
     // Registry events only: the item's main, sub and value; in a finding,

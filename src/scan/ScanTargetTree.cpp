@@ -5,12 +5,6 @@
 #include "platform/Text.h"
 #include "resource.h"
 
-namespace {
-
-enum TreeImage { kComputerImage = 0, kRegistryImage = 1, kMemoryImage = 2, kCookieImage = 3, kDriveImage = 4 };
-
-}  // namespace
-
 const framework::MessageEntry<CScanTargetTree> CScanTargetTree::kMessages[] = {
     {WM_LBUTTONDOWN, &CScanTargetTree::OnLeftButtonDown},
 };
@@ -19,11 +13,12 @@ bool CScanTargetTree::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     return framework::RouteMessage(this, kMessages, message, wParam, lParam, result);
 }
 
-HTREEITEM CScanTargetTree::Insert(HTREEITEM parent, const std::string& text, int image, bool checked) {
+HTREEITEM CScanTargetTree::Insert(HTREEITEM parent, const std::string& text, int image, bool checked, LPARAM data) {
     TVINSERTSTRUCTA insert{};
     insert.hParent = parent ? parent : TVI_ROOT;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM;
+    insert.item.lParam = data;
     insert.item.stateMask = TVIS_STATEIMAGEMASK;
     insert.item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
     insert.item.pszText = const_cast<char*>(text.c_str());
@@ -53,11 +48,12 @@ void CScanTargetTree::FillTree() {
 
     rootItem = Insert(nullptr, "My Computer", kComputerImage);
     if (rootItem == nullptr) return;
-    memoryItem = Insert(rootItem, "Scan Memory", kMemoryImage, true);
-    registryItem = Insert(rootItem, "Scan Registry", kRegistryImage, true);
-    cookiesItem = Insert(rootItem, "Scan Cookies", kCookieImage, true);
-    drivesItem = Insert(rootItem, "Scan Drives", kDriveImage);
+    for (std::size_t i = 0; i < kPhaseCount; ++i) {
+        const PhaseTick& tick = kPhases[i].tick;
+        if (tick.label != nullptr) phaseItems_[i] = Insert(rootItem, tick.label, tick.image, tick.tickedAtStart);
+    }
     ::SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(rootItem));
+    const HTREEITEM drivesItem = DrivesItem();
     if (drivesItem == nullptr) return;
 
     char roots[512];
@@ -67,32 +63,58 @@ void CScanTargetTree::FillTree() {
             if (::GetDriveTypeA(root) != DRIVE_FIXED) continue;
             std::string text = root;
             platform::ReplaceAll(text, "\\", " ");
-            Insert(drivesItem, "Drive " + text + "Fixed Disk", kDriveImage);
+            // The item keeps the root it stands for: "Drive C: Fixed Disk" holds "C:\".
+            driveRoots_.push_back(root);
+            Insert(drivesItem, "Drive " + text + "Fixed Disk", kDriveImage, false,
+                   static_cast<LPARAM>(driveRoots_.size() - 1));
         }
     }
     ::SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(drivesItem));
 }
 
+HTREEITEM CScanTargetTree::ItemOf(unsigned startMessage) const {
+    const std::size_t index = PhaseIndex(startMessage);
+    return index < kPhaseCount ? phaseItems_[index] : nullptr;
+}
+
+HTREEITEM CScanTargetTree::DrivesItem() const {
+    for (std::size_t i = 0; i < kPhaseCount; ++i) {
+        if (kPhases[i].target == PhaseTarget::ChosenDrives) return phaseItems_[i];
+    }
+    return nullptr;
+}
+
 void CScanTargetTree::CollectChoices() {
     choices = ScanChoices();
-    choices.scanRegistry = IsChecked(registryItem) ? 1 : 0;
-    choices.scanMemory = IsChecked(memoryItem) ? 1 : 0;
-    choices.scanCookies = IsChecked(cookiesItem) ? 1 : 0;
+    // A phase with a tick runs when its item is ticked; the drive phase when
+    // a drive below its item is (see below).
+    for (std::size_t i = 0; i < kPhaseCount; ++i) {
+        const PhaseSpec& phase = kPhases[i];
+        if (phase.chosen == nullptr || phase.target == PhaseTarget::ChosenDrives) continue;
+        choices.*phase.chosen = IsChecked(phaseItems_[i]) ? 1 : 0;
+    }
+    const HTREEITEM drivesItem = DrivesItem();
     if (drivesItem == nullptr) return;
     for (HTREEITEM drive = TreeView_GetChild(Handle(), drivesItem); drive != nullptr;
          drive = TreeView_GetNextSibling(Handle(), drive)) {
         if (!IsChecked(drive)) continue;
-        // "Drive C: Fixed Disk" becomes "C:\ ", put in front of the list.
-        std::string entry = ItemText(drive);
-        platform::ReplaceAll(entry, "Drive ", "");
-        platform::ReplaceAll(entry, " Fixed Disk", "\\");
-        choices.driveList = entry + " " + choices.driveList;
+        // The drive's root and one blank, put in front of the list.
+        choices.driveList = DriveRootOf(drive) + " " + choices.driveList;
         choices.scanDrives = 1;
     }
 }
 
 bool CScanTargetTree::IsChecked(HTREEITEM item) const {
     return item != nullptr && TreeView_GetCheckState(Handle(), item) == 1;
+}
+
+std::string CScanTargetTree::DriveRootOf(HTREEITEM item) const {
+    TVITEMA data{};
+    data.mask = TVIF_PARAM;
+    data.hItem = item;
+    if (!::SendMessageA(Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data))) return std::string();
+    const auto index = static_cast<std::size_t>(data.lParam);
+    return index < driveRoots_.size() ? driveRoots_[index] : std::string();
 }
 
 std::string CScanTargetTree::ItemText(HTREEITEM item) const {

@@ -1,31 +1,13 @@
 #include "scan/ScanThread.h"
 
 #include "platform/Text.h"
-#include "scan/CookieScan.h"
-#include "scan/FileScan.h"
-#include "scan/ProcessScan.h"
-#include "scan/RegistryScan.h"
 #include "scan/ScanMessages.h"
-#include "scan/TreeScan.h"
-
-const ThreadMessageEntry<CScanThread> CScanThread::kMessages[] = {
-    {UM_SCAN_COOKIES, &CScanThread::OnScanCookies},
-    {UM_SCAN_FILES, &CScanThread::OnScanFiles},
-    {UM_SCAN_REGISTRY, &CScanThread::OnScanRegistry},
-    {UM_SCAN_DRIVES, &CScanThread::OnScanDrives},
-    {UM_SCAN_FOLDER, &CScanThread::OnScanFolder},
-    {UM_SCAN_MEMORY, &CScanThread::OnScanMemory},
-};
 
 void RemoveSystemDrive(std::string& driveList) { platform::ReplaceAll(driveList, SystemDriveRoot() + " ", ""); }
 
-CScanThread::CScanThread()
-    : registryWorker(std::make_unique<CScanWorker>(&RegistryScanRoutine)),
-      cookieWorker(std::make_unique<CScanWorker>(&CookieScanRoutine)),
-      fileWorker(std::make_unique<CScanWorker>(&FileScanRoutine)),
-      folderWorker(std::make_unique<CPathScanWorker>(&FolderScanRoutine)),
-      driveWorker(std::make_unique<CPathScanWorker>(&DriveScanRoutine)),
-      memoryWorker(std::make_unique<CScanWorker>(&MemoryScanRoutine)) {}
+CScanThread::CScanThread() {
+    for (std::size_t i = 0; i < kPhaseCount; ++i) workers_[i] = std::make_unique<CScanWorker>(kPhases[i].routine);
+}
 
 CScanThread::~CScanThread() {
     // The handlers use the workers: the thread ends first. Its handlers wait
@@ -48,9 +30,9 @@ bool CScanThread::CurrentOwner(ScanOwner& owner) const {
     return true;
 }
 
-std::array<CScanWorker*, 6> CScanThread::WorkersInOrder() const {
-    return {registryWorker.get(), cookieWorker.get(), fileWorker.get(),
-            folderWorker.get(),   driveWorker.get(),  memoryWorker.get()};
+CScanWorker* CScanThread::Worker(unsigned startMessage) const {
+    const std::size_t index = PhaseIndex(startMessage);
+    return index < kPhaseCount ? workers_[index].get() : nullptr;
 }
 
 namespace {
@@ -58,17 +40,12 @@ namespace {
 // lParam of a request posted by BeginScan: the first request of a scan.
 constexpr LPARAM kFirstRequest = 1;
 
-bool IsStartRequest(UINT message) {
-    return message == UM_SCAN_COOKIES || message == UM_SCAN_FILES || message == UM_SCAN_REGISTRY ||
-           message == UM_SCAN_DRIVES || message == UM_SCAN_FOLDER || message == UM_SCAN_MEMORY;
-}
-
 }  // namespace
 
 bool CScanThread::IsScanning() const {
     if (requestsInFlight_.load() > 0) return true;
-    for (const CScanWorker* worker : WorkersInOrder()) {
-        if (worker != nullptr && worker->IsRunning()) return true;
+    for (const auto& worker : workers_) {
+        if (worker && worker->IsRunning()) return true;
     }
     return false;
 }
@@ -92,8 +69,8 @@ void CScanThread::StopScan() {
         requestsInFlight_ = 0;
         // Every worker whose thread still runs, including one that is handing
         // over its last event or has a start kept for it.
-        for (CScanWorker* worker : WorkersInOrder()) {
-            if (worker != nullptr) worker->Stop();
+        for (const auto& worker : workers_) {
+            if (worker) worker->Stop();
         }
     }
     ScanOwner owner;
@@ -104,8 +81,7 @@ namespace {
 
 // Waits for one worker within what is left of the shared time; a worker that
 // does not end is let go of (never freed under its running thread).
-template <class Worker>
-bool EndWorker(std::unique_ptr<Worker>& worker, DWORD start, DWORD limitMs) {
+bool EndWorker(std::unique_ptr<CScanWorker>& worker, DWORD start, DWORD limitMs) {
     if (!worker) return true;
     const DWORD spent = ::GetTickCount() - start;
     if (worker->Shutdown(spent < limitMs ? limitMs - spent : 0)) return true;
@@ -117,16 +93,12 @@ bool EndWorker(std::unique_ptr<Worker>& worker, DWORD start, DWORD limitMs) {
 
 bool CScanThread::EndWorkers() {
     // Stop them all first, so they end side by side within one wait.
-    for (CScanWorker* worker : WorkersInOrder()) {
-        if (worker != nullptr) worker->Stop();
+    for (const auto& worker : workers_) {
+        if (worker) worker->Stop();
     }
     const DWORD start = ::GetTickCount();
-    bool allEnded = EndWorker(registryWorker, start, kShutdownWaitMs);
-    allEnded = EndWorker(cookieWorker, start, kShutdownWaitMs) && allEnded;
-    allEnded = EndWorker(fileWorker, start, kShutdownWaitMs) && allEnded;
-    allEnded = EndWorker(folderWorker, start, kShutdownWaitMs) && allEnded;
-    allEnded = EndWorker(driveWorker, start, kShutdownWaitMs) && allEnded;
-    allEnded = EndWorker(memoryWorker, start, kShutdownWaitMs) && allEnded;
+    bool allEnded = true;
+    for (auto& worker : workers_) allEnded = EndWorker(worker, start, kShutdownWaitMs) && allEnded;
     return allEnded;
 }
 
@@ -137,54 +109,35 @@ bool CScanThread::ShutdownWorkers() {
 }
 
 bool CScanThread::OnThreadMessage(const MSG& msg) {
-    if (!IsStartRequest(msg.message)) return DispatchThreadMessage(*this, kMessages, msg);
+    const std::size_t index = PhaseIndex(msg.message);
+    if (index == kPhaseCount) return false;
     std::lock_guard<std::mutex> lock(requestLock_);
     if (msg.wParam != 0 && msg.wParam != stops_) return true;  // posted before a stop: cancelled
     if (msg.lParam == kFirstRequest) systemDriveSearched_ = false;
-    DispatchThreadMessage(*this, kMessages, msg);
+    StartPhase(kPhases[index], workers_[index].get());
     // Counted out only now that its worker runs: the scan never looks idle in between.
     if (msg.wParam != 0 && requestsInFlight_.load() > 0) --requestsInFlight_;
     return true;
 }
 
-void CScanThread::OnScanCookies(WPARAM, LPARAM) {
+void CScanThread::StartPhase(const PhaseSpec& phase, CScanWorker* worker) {
     ScanOwner owner;
-    if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanCookies || !cookieWorker) return;
-    cookieWorker->Start({owner.threats, owner.receiver, {}});
+    if (!CurrentOwner(owner) || worker == nullptr) return;
+    if (phase.chosen != nullptr && (owner.choices == nullptr || !IsChosen(phase, *owner.choices))) return;
+    // A drive phase later in this scan leaves out the drive this phase searched.
+    if (phase.searchesSystemDrive) systemDriveSearched_ = true;
+    worker->Start({owner.threats, owner.receiver, TargetOf(phase, owner)});
 }
 
-void CScanThread::OnScanFiles(WPARAM, LPARAM) {
-    ScanOwner owner;
-    if (!CurrentOwner(owner) || !fileWorker) return;
-    // A drive phase later in this scan leaves out the drive the file phase searched.
-    systemDriveSearched_ = true;
-    fileWorker->Start({owner.threats, owner.receiver, {}});
-}
-
-void CScanThread::OnScanRegistry(WPARAM, LPARAM) {
-    ScanOwner owner;
-    if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanRegistry || !registryWorker) return;
-    registryWorker->Start({owner.threats, owner.receiver, {}});
-}
-
-void CScanThread::OnScanDrives(WPARAM, LPARAM) {
-    ScanOwner owner;
-    if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanDrives || !driveWorker) return;
-    std::string drives = owner.choices->driveList;
-    if (systemDriveSearched_) RemoveSystemDrive(drives);
-    driveWorker->Start({owner.threats, owner.receiver, drives});
-}
-
-void CScanThread::OnScanFolder(WPARAM, LPARAM) {
-    ScanOwner owner;
-    if (!CurrentOwner(owner) || !folderWorker) return;
-    folderWorker->Start({owner.threats, owner.receiver, owner.lastFolder != nullptr ? *owner.lastFolder : ""});
-}
-
-// ---- the memory phase ----------------------------------------------------------------------
-
-void CScanThread::OnScanMemory(WPARAM, LPARAM) {
-    ScanOwner owner;
-    if (!CurrentOwner(owner) || owner.choices == nullptr || !owner.choices->scanMemory || !memoryWorker) return;
-    memoryWorker->Start({owner.threats, owner.receiver, {}});
+std::string CScanThread::TargetOf(const PhaseSpec& phase, const ScanOwner& owner) const {
+    switch (phase.target) {
+        case PhaseTarget::None: return std::string();
+        case PhaseTarget::ChosenDrives: {
+            std::string drives = owner.choices != nullptr ? owner.choices->driveList : "end";
+            if (systemDriveSearched_) RemoveSystemDrive(drives);
+            return drives;
+        }
+        case PhaseTarget::LastFolder: return owner.lastFolder != nullptr ? *owner.lastFolder : std::string();
+    }
+    return std::string();
 }

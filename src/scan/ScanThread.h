@@ -1,6 +1,7 @@
 #pragma once
-// The scan thread: receives the start requests of a scan (UM_SCAN_* thread
-// messages) and starts the matching worker. The owner (the main window) asks
+// The scan thread: receives the start requests of a scan (the UM_SCAN_*
+// thread messages of the phase table, ScanPhases.h) and starts the phase's
+// worker, one worker per row of the table. The owner (the main window) asks
 // it directly whether a scan runs and stops it.
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 
 #include "framework/MessageThread.h"
 #include "scan/ScanChoices.h"
+#include "scan/ScanPhases.h"
 #include "scan/ScanWorker.h"
 
 // What the scan thread reads from its owner. Nothing here is owned; all of it
@@ -39,12 +41,12 @@ public:
     // owner's thread before posting the first request.
     void SetOwner(const ScanOwner& owner);
 
-    // True when any worker runs (registry, cookie, file, folder, drive, memory),
-    // or a request posted through BeginScan or RequestPhase has not been handled yet.
+    // True when any worker runs, or a request posted through BeginScan or
+    // RequestPhase has not been handled yet.
     bool IsScanning() const;
 
-    // Posts the first request of a new scan (UM_SCAN_REGISTRY, UM_SCAN_COOKIES,
-    // UM_SCAN_FILES or UM_SCAN_FOLDER). The scan counts as running from here on.
+    // Posts the first request of a new scan (a phase's start message, such as
+    // FirstPhase gives or UM_SCAN_FOLDER). The scan counts as running from here on.
     bool BeginScan(unsigned message);
     // Posts the request for the next phase of the running scan; a stop before
     // the scan thread gets to it cancels it. The scan counts as running meanwhile.
@@ -62,42 +64,33 @@ public:
     // not free the threat list (nor this object) before the process ends.
     bool ShutdownWorkers();
 
-    // The workers, for the owner's inspection; they belong to this object.
-    CScanWorker& RegistryWorker() { return *registryWorker; }
-    CScanWorker& CookieWorker() { return *cookieWorker; }
-    CScanWorker& FileWorker() { return *fileWorker; }
-    CPathScanWorker& FolderWorker() { return *folderWorker; }
-    CPathScanWorker& DriveWorker() { return *driveWorker; }
-    CScanWorker& MemoryWorker() { return *memoryWorker; }
+    // The worker of the phase that `startMessage` starts, for the owner's
+    // inspection; it belongs to this object. Null for a message that starts
+    // no phase, and after a worker that did not end in time was let go of.
+    CScanWorker* Worker(unsigned startMessage) const;
 
 private:
+    // The one handler of every start request: starts the phase's worker,
+    // unless the phase is not chosen; other messages are not handled.
     bool OnThreadMessage(const MSG& msg) override;
-    void OnScanCookies(WPARAM, LPARAM);
-    void OnScanFiles(WPARAM, LPARAM);
-    void OnScanRegistry(WPARAM, LPARAM);
-    void OnScanDrives(WPARAM, LPARAM);
-    void OnScanFolder(WPARAM, LPARAM);
-    void OnScanMemory(WPARAM, LPARAM);
+    void StartPhase(const PhaseSpec& phase, CScanWorker* worker);
+    // What the phase's worker walks (its run's target), as the owner says.
+    std::string TargetOf(const PhaseSpec& phase, const ScanOwner& owner) const;
 
     // A copy of the owner, or false when none is set.
     bool CurrentOwner(ScanOwner& owner) const;
     bool PostRequest(unsigned message, LPARAM kind);
     // Ends the workers; true when all have ended. Leaves those that have not.
     bool EndWorkers();
-    // Registry, cookie, file, folder, drive, memory worker; null for one let go of.
-    std::array<CScanWorker*, 6> WorkersInOrder() const;
 
-    static const ThreadMessageEntry<CScanThread> kMessages[];
+    // One worker per row of kPhases, in table order. Heap-held so that a
+    // worker whose thread does not end in time can be left alive instead of
+    // being freed under it (the pointer is then null). Made by the
+    // constructor; let go of only by EndWorkers, on the owner's thread.
+    std::array<std::unique_ptr<CScanWorker>, kPhaseCount> workers_;
 
-    // Heap-held so that a worker whose thread does not end in time can be
-    // left alive instead of being freed under it.
-    std::unique_ptr<CScanWorker> registryWorker;
-    std::unique_ptr<CScanWorker> cookieWorker;
-    std::unique_ptr<CScanWorker> fileWorker;
-    std::unique_ptr<CPathScanWorker> folderWorker;
-    std::unique_ptr<CPathScanWorker> driveWorker;
-    std::unique_ptr<CScanWorker> memoryWorker;
-
+    // Guarded by ownerLock_: written by SetOwner (owner's thread), copied by
+    // the scan thread and StopScan.
     mutable std::mutex ownerLock_;
     ScanOwner owner_;
     bool hasOwner_ = false;
@@ -108,7 +101,9 @@ private:
     // request is checked and its worker started, so a stop comes before or
     // after, never in between.
     mutable std::mutex requestLock_;
-    WPARAM stops_ = 1;
+    WPARAM stops_ = 1;  // guarded by requestLock_
+    // Requests posted and not yet handled; changed under requestLock_, read
+    // without it by IsScanning.
     std::atomic<int> requestsInFlight_{0};
     // Set by the file phase of the current scan: its drive phase leaves the
     // system drive out. Scan thread only; a new scan (BeginScan) clears it.

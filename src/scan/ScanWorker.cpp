@@ -13,6 +13,19 @@ constexpr DWORD kDestructorWaitMs = 5000;
 // A worker waiting for its last event to be taken looks again this often.
 constexpr DWORD kTakenPollMs = 50;
 
+// True in the states in which a run is on the worker's thread.
+bool RunOnThread(WorkerState state) {
+    switch (state) {
+        case WorkerState::Running:
+        case WorkerState::Finishing:
+        case WorkerState::Stopping:
+        case WorkerState::Restarting: return true;
+        case WorkerState::Idle:
+        case WorkerState::Closed: return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool PostScanEvent(const ScanEventTarget& context, const CScanEvent& event, CScanWorker& worker) {
@@ -44,90 +57,104 @@ CScanWorker::CScanWorker(Routine routine)
 
 CScanWorker::~CScanWorker() { Shutdown(kDestructorWaitMs); }
 
-bool CScanWorker::IsRunning() const {
-    if (stopped.load() == 1) return false;
-    const uint64_t final = finalSequence_.load();
+bool CScanWorker::RunOverLocked() const {
     // The last event taken: the run is over, whether or not the thread has returned yet.
-    return final == 0 || finalHandOver_ == nullptr || !finalHandOver_->Taken(final);
+    return finalSequence_ != 0 && finalHandOver_ != nullptr && finalHandOver_->Taken(finalSequence_);
+}
+
+bool CScanWorker::IsRunning() const {
+    std::lock_guard<std::mutex> lock(control_);
+    switch (state_) {
+        case WorkerState::Running:
+        case WorkerState::Finishing:
+        case WorkerState::Restarting: return !RunOverLocked();
+        case WorkerState::Idle:
+        case WorkerState::Stopping:
+        case WorkerState::Closed: return false;
+    }
+    return false;
+}
+
+WorkerState CScanWorker::State() const {
+    std::lock_guard<std::mutex> lock(control_);
+    return state_;
 }
 
 void CScanWorker::Stop() {
     std::lock_guard<std::mutex> control(control_);
     std::lock_guard<std::mutex> gate(gate_);
-    keptStart_ = false;
+    // A kept start is dropped with the run it waited for.
+    if (RunOnThread(state_)) state_ = WorkerState::Stopping;
     cancelled_ = true;
-    stopped = 1;
     ::SetEvent(stopEvent_.Get());
 }
 
 bool CScanWorker::HasThread() const {
     std::lock_guard<std::mutex> lock(control_);
-    return static_cast<bool>(threadHandle) && ::WaitForSingleObject(threadHandle.Get(), 0) == WAIT_TIMEOUT;
-}
-
-void CScanWorker::Start() {
-    std::lock_guard<std::mutex> lock(control_);
-    StartLocked(nullptr);
+    return static_cast<bool>(threadHandle_) && ::WaitForSingleObject(threadHandle_.Get(), 0) == WAIT_TIMEOUT;
 }
 
 void CScanWorker::Start(const RunSetup& setup) {
     std::lock_guard<std::mutex> lock(control_);
-    StartLocked(&setup);
+    StartLocked(setup);
+}
+
+void CScanWorker::SetUpDirectCalls(const RunSetup& setup, ScanReport report) {
+    std::lock_guard<std::mutex> lock(control_);
+    if (threadHandle_) return;
+    ApplyLocked(setup);
+    report_ = report;
+    cancelled_ = false;
 }
 
 void CScanWorker::ApplyLocked(const RunSetup& setup) {
-    threats = setup.threats;
-    reportContext = setup.receiver;
-    report = &PostScanEvent;
-    ApplyTarget(setup.target);
+    threats_ = setup.threats;
+    reportContext_ = setup.receiver;
+    report_ = &PostScanEvent;
+    target_ = setup.target;
 }
 
-void CScanWorker::StartLocked(const RunSetup* setup) {
-    if (closed_ || !stopEvent_) return;
-    if (threadHandle && !threadEnding_) {
+void CScanWorker::StartLocked(const RunSetup& setup) {
+    if (state_ == WorkerState::Closed || !stopEvent_) return;
+    if (RunOnThread(state_)) {
         // A run is on its thread. Still working: a second request starts nothing.
-        if (stopped.load() == 0 && !cancelled_.load() && !finishing_) return;
-        // Stopped, or handing over its last event: the thread runs this next.
-        keptStart_ = true;
-        keptHasSetup_ = setup != nullptr;
-        if (setup != nullptr) keptSetup_ = *setup;
+        if (state_ == WorkerState::Running && !cancelled_.load()) return;
+        // Stopped, cut short (nobody took its report), or handing over its
+        // last event: the thread runs this next.
+        state_ = WorkerState::Restarting;
+        keptSetup_ = setup;
         finalSequence_ = 0;  // counts as running until the kept run is over
-        stopped = 0;
         return;
     }
-    if (threadHandle) {
+    if (threadHandle_) {
         // Past its last run and returning: it needs nothing more from this object.
-        ::WaitForSingleObject(threadHandle.Get(), kEndingThreadWaitMs);
-        threadHandle.Reset();
+        ::WaitForSingleObject(threadHandle_.Get(), kEndingThreadWaitMs);
+        threadHandle_.Reset();
     }
-    if (setup != nullptr) ApplyLocked(*setup);
+    ApplyLocked(setup);
     BeginRunLocked();
-    threadEnding_ = false;
-    threadHandle.Reset(reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &CScanWorker::ThreadProc, this, 0, nullptr)));
-    if (!threadHandle) stopped = 1;
+    threadHandle_.Reset(
+        reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &CScanWorker::ThreadProc, this, 0, nullptr)));
+    if (!threadHandle_) state_ = WorkerState::Idle;
 }
 
 void CScanWorker::BeginRunLocked() {
     ::ResetEvent(stopEvent_.Get());
     cancelled_ = false;
-    finishing_ = false;
     finalSequence_ = 0;
     finalHandOver_ = nullptr;
     lastSequence_ = 0;
-    stopped = 0;
+    state_ = WorkerState::Running;
 }
 
 bool CScanWorker::NextRunLocked() {
-    if (keptStart_ && !closed_ && stopped.load() == 0) {
-        keptStart_ = false;
-        if (keptHasSetup_) ApplyLocked(keptSetup_);
+    if (state_ == WorkerState::Restarting) {
+        ApplyLocked(keptSetup_);
         BeginRunLocked();
         return true;
     }
-    keptStart_ = false;
-    finishing_ = false;
-    stopped = 1;
-    threadEnding_ = true;
+    // Past its last run: Idle until the next start, unless closed meanwhile.
+    if (state_ != WorkerState::Closed) state_ = WorkerState::Idle;
     return false;
 }
 
@@ -136,21 +163,21 @@ bool CScanWorker::Shutdown(DWORD timeoutMs) {
     HANDLE thread = nullptr;
     {
         std::lock_guard<std::mutex> lock(control_);
-        closed_ = true;
-        if (!threadHandle) return true;
-        thread = threadHandle.Get();
+        state_ = WorkerState::Closed;
+        if (!threadHandle_) return true;
+        thread = threadHandle_.Get();
     }
     // Waited for without the lock: the thread takes it once more on its way out.
     if (::WaitForSingleObject(thread, timeoutMs) != WAIT_OBJECT_0) return false;
     std::lock_guard<std::mutex> lock(control_);
-    threadHandle.Reset();
+    threadHandle_.Reset();
     return true;
 }
 
-void CScanWorker::Pause() const { ::WaitForSingleObject(stopEvent_.Get(), static_cast<DWORD>(scanPauseMs)); }
+void CScanWorker::Pause() const { ::WaitForSingleObject(stopEvent_.Get(), kPauseMs); }
 
 bool CScanWorker::Report(const CScanEvent& event) {
-    if (report != nullptr && report(reportContext, event, *this)) return true;
+    if (report_ != nullptr && report_(reportContext_, event, *this)) return true;
     cancelled_ = true;  // stopped, or nobody left to report to: the run ends here
     return false;
 }
@@ -158,16 +185,16 @@ bool CScanWorker::Report(const CScanEvent& event) {
 bool CScanWorker::ReportLast(const CScanEvent& event) {
     {
         std::lock_guard<std::mutex> lock(control_);
-        finishing_ = true;
+        if (state_ == WorkerState::Running) state_ = WorkerState::Finishing;
     }
     lastSequence_ = 0;
     if (!Report(event)) return false;
-    CScanHandOver* handOver = reportContext.handOver;
+    CScanHandOver* handOver = reportContext_.handOver;
     if (lastSequence_ == 0 || handOver == nullptr) return true;  // handed over otherwise, at once
     {
         std::lock_guard<std::mutex> lock(control_);
         finalHandOver_ = handOver;
-        if (!keptStart_) finalSequence_ = lastSequence_;
+        if (state_ != WorkerState::Restarting) finalSequence_ = lastSequence_;
     }
     // The run lasts until the receiver has taken this event.
     while (!handOver->Taken(lastSequence_) && !StopRequested()) {

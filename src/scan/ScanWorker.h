@@ -15,6 +15,11 @@
 // ending (stopped, possibly stuck in a system call, or handing over its last
 // event) is kept and run by that thread as soon as its routine returns; the
 // worker counts as running meanwhile, and Stop cancels the kept request.
+//
+// Threads: the owner's threads (the scan thread that starts workers, the
+// window thread that asks and stops) call the members under "any thread";
+// the routine, on the worker's own thread, calls those under "the routine".
+// Each field below says which lock guards it or which thread alone uses it.
 
 #include <windows.h>
 
@@ -48,6 +53,16 @@ using ScanReport = bool (*)(const ScanEventTarget& context, const CScanEvent& ev
 // the queue is full (or until the worker is stopped).
 bool PostScanEvent(const ScanEventTarget& context, const CScanEvent& event, CScanWorker& worker);
 
+// Where a worker is in its life (see the top of this file).
+enum class WorkerState {
+    Idle,        // no run: never started, or its thread has left its last run (it may still be returning)
+    Running,     // a run is on the worker's thread
+    Finishing,   // the routine has handed over its last event and waits for the receiver to take it
+    Stopping,    // Stop came during a run whose routine has not returned yet
+    Restarting,  // a start came while the run was stopping or finishing: the thread runs it next
+    Closed,      // Shutdown was called: nothing starts any more (a thread may still be ending)
+};
+
 class CScanWorker {
 public:
     using Routine = void (*)(CScanWorker& worker);
@@ -57,7 +72,7 @@ public:
     struct RunSetup {
         CThreatList* threats = nullptr;
         ScanEventTarget receiver;
-        std::string target;  // path workers only
+        std::string target;  // what a path phase walks: a folder, or a drive list of "X:\ " entries ending in "end"
     };
 
     explicit CScanWorker(Routine routine);
@@ -66,15 +81,17 @@ public:
     CScanWorker(const CScanWorker&) = delete;
     CScanWorker& operator=(const CScanWorker&) = delete;
 
-    virtual void Stop();
+    // --- any thread ----------------------------------------------------------
+    void Stop();
     // True from the start of a run until its routine has returned or its
     // last event has been taken by the receiver, and while a start is kept.
-    virtual bool IsRunning() const;
-    // Starts a run with the current fields.
-    virtual void Start();
+    bool IsRunning() const;
+    // Where the worker is in its life, read under its lock: for owners and
+    // tests that wait for a state instead of sleeping.
+    WorkerState State() const;
     // Takes `setup` and starts a run. While the worker's thread still works
-    // the request only clears `stopped`; while an earlier thread is ending it
-    // is kept for that thread (see the top of this file); after Shutdown
+    // the request starts nothing; while an earlier thread is ending it is
+    // kept for that thread (see the top of this file); after Shutdown
     // nothing starts any more.
     void Start(const RunSetup& setup);
 
@@ -86,10 +103,15 @@ public:
     // True while a thread of this worker exists (running, stopping or ending).
     bool HasThread() const;
 
-    // --- for the routines, on the worker's own thread ---
-    // True once the worker is not (or no longer) to go on.
-    bool ShouldStop() const { return stopped.load() != 0 || cancelled_.load(); }
-    // Passes `event` to `report`; false when the routine must end now.
+    // For tests and tools that call parts of a routine on their own thread:
+    // gives the worker `setup` and `report` as a run would, without a thread
+    // and without changing its state. Only while no thread of it exists.
+    void SetUpDirectCalls(const RunSetup& setup, ScanReport report = &PostScanEvent);
+
+    // --- the routine, on the worker's own thread (or the caller of direct calls) ---
+    // True once the worker is not to go on: Stop was called for this run.
+    bool ShouldStop() const { return cancelled_.load(); }
+    // Passes `event` to the report callback; false when the routine must end now.
     bool Report(const CScanEvent& event);
     // Reports the routine's last event and returns once the receiver has
     // taken it (or the worker was stopped); the routine then returns.
@@ -99,58 +121,59 @@ public:
     HANDLE StopEvent() const { return stopEvent_.Get(); }
     // Whether Stop was called for the current run (as opposed to a run that ended).
     bool StopRequested() const { return cancelled_.load(); }
-
-    // 1 = not running or stop requested, 0 = running.
-    std::atomic<unsigned char> stopped{1};
-    CThreatList* threats = nullptr;  // not owned
-    int32_t scanPauseMs = 50;
-    ScanReport report = &PostScanEvent;
-    ScanEventTarget reportContext;   // not owned
+    // The run's threat list (not owned) and target, as its start gave them.
+    CThreatList* Threats() const { return threats_; }
+    const std::string& Target() const { return target_; }
 
 private:
     friend bool PostScanEvent(const ScanEventTarget&, const CScanEvent&, CScanWorker&);
     static unsigned __stdcall ThreadProc(void* self);
-    virtual void ApplyTarget(const std::string&) {}
     void ApplyLocked(const RunSetup& setup);
     // With control_ held: starts `setup` now, keeps it for the ending thread,
     // or does nothing (a run goes on, or starts are refused).
-    void StartLocked(const RunSetup* setup);
+    void StartLocked(const RunSetup& setup);
     void BeginRunLocked();
     // With control_ held, on the worker's thread after its routine: true when
     // a kept start request is to run next.
     bool NextRunLocked();
+    // With control_ held: the run is over once its last event was taken.
+    bool RunOverLocked() const;
 
-    Routine routine_;
-    platform::UniqueHandleObject threadHandle;
-    platform::UniqueEvent stopEvent_;
-    // Set by Stop for the current run; a kept start does not clear it for the
-    // run that is ending, only for its own.
-    std::atomic<bool> cancelled_{false};
+    // How long a worker pauses after an examined item.
+    static constexpr DWORD kPauseMs = 50;
+
+    // Set once by the constructor, read by the routine's thread.
+    const Routine routine_;
+    // Made by the constructor; signalled by Stop, reset when a run begins
+    // (under control_). Waited on by the routine's thread.
+    const platform::UniqueEvent stopEvent_;
+
+    // Held by Start, Stop, Shutdown, State, IsRunning and the thread between
+    // runs. Taken before gate_ and before the hand-over's own lock.
+    mutable std::mutex control_;
+    // Guarded by control_.
+    WorkerState state_ = WorkerState::Idle;
+    platform::UniqueHandleObject threadHandle_;  // the thread of the last run
+    RunSetup keptSetup_;                         // the start kept while Restarting
+    // Number of the routine's last event once appended (0 before): the run
+    // counts as over once the receiver has taken it from finalHandOver_.
+    uint64_t finalSequence_ = 0;
+    CScanHandOver* finalHandOver_ = nullptr;
+
     // Held by Stop and by PostScanEvent between its last stop test and the
     // append, so nothing is handed over after Stop returns.
     std::mutex gate_;
-    // Held by Start, Stop, Shutdown and the thread between runs.
-    mutable std::mutex control_;
-    bool closed_ = false;
-    bool threadEnding_ = false;  // the thread has left its last run and returns
-    bool finishing_ = false;     // the routine is handing over its last event
-    bool keptStart_ = false;
-    bool keptHasSetup_ = false;
-    RunSetup keptSetup_;
-    uint64_t lastSequence_ = 0;  // number of the last event appended by PostScanEvent
-    // Number of the routine's last event once appended (0 before): the run
-    // counts as over once the receiver has taken it.
-    std::atomic<uint64_t> finalSequence_{0};
-    CScanHandOver* finalHandOver_ = nullptr;  // where it was appended
-};
+    // Set by Stop for the current run, cleared when a run begins; read
+    // without a lock by the routine. A kept start does not clear it for the
+    // run that is ending, only for its own.
+    std::atomic<bool> cancelled_{false};
 
-// A worker that walks paths: a folder (`target` is the folder) or drives
-// (`target` is a drive list of "X:\ " entries ending in "end").
-class CPathScanWorker : public CScanWorker {
-public:
-    explicit CPathScanWorker(Routine routine) : CScanWorker(routine) {}
-    std::string target;
-
-private:
-    void ApplyTarget(const std::string& newTarget) override { target = newTarget; }
+    // What the run reads. Written under control_ only while no routine runs
+    // (when a run begins), read by the routine's thread without a lock.
+    CThreatList* threats_ = nullptr;
+    std::string target_;
+    ScanReport report_ = &PostScanEvent;
+    ScanEventTarget reportContext_;
+    // The routine's thread only: number of the last event PostScanEvent appended.
+    uint64_t lastSequence_ = 0;
 };

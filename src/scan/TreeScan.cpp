@@ -7,7 +7,7 @@
 namespace {
 
 template <class Item>
-void CheckAgainstItems(const std::string& path, CScanWorker& worker, int32_t category, CItemMatcher<Item>& matcher) {
+void CheckAgainstItems(const std::string& path, CScanWorker& worker, ScanCategory category, CItemMatcher<Item>& matcher) {
     if (!worker.Report(CScanEvent(EventProgress, category, std::string(), path))) return;
     if (worker.ShouldStop()) return;
     if (const auto match = matcher.Compare(path)) {
@@ -15,7 +15,7 @@ void CheckAgainstItems(const std::string& path, CScanWorker& worker, int32_t cat
     }
 }
 
-void FinishWalk(CScanWorker& worker, int32_t category) {
+void FinishWalk(CScanWorker& worker, ScanCategory category) {
     if (worker.ShouldStop()) return;
     worker.ReportLast(CScanEvent(EventPhaseDone, category));
 }
@@ -23,7 +23,7 @@ void FinishWalk(CScanWorker& worker, int32_t category) {
 // Matchers over the worker's list, or over an empty one when it has none.
 WalkMatchers MatchersFor(CScanWorker& worker) {
     static CThreatList empty;
-    return WalkMatchers(worker.threats != nullptr ? *worker.threats : empty);
+    return WalkMatchers(worker.Threats() != nullptr ? *worker.Threats() : empty);
 }
 
 }  // namespace
@@ -72,16 +72,14 @@ std::vector<std::string> DriveRoots(const std::string& driveList) {
 }
 
 void FolderScanRoutine(CScanWorker& worker) {
-    auto& pathWorker = static_cast<CPathScanWorker&>(worker);
     // An empty target would list the current drive's root: no folder, no walk.
-    if (!pathWorker.target.empty()) WalkTree(ListPattern(pathWorker.target), worker);
+    if (!worker.Target().empty()) WalkTree(ListPattern(worker.Target()), worker);
     FinishWalk(worker, CatFolderScan);
 }
 
 void DriveScanRoutine(CScanWorker& worker) {
-    auto& pathWorker = static_cast<CPathScanWorker&>(worker);
     WalkMatchers matchers = MatchersFor(worker);
-    for (const std::string& root : DriveRoots(pathWorker.target)) {
+    for (const std::string& root : DriveRoots(worker.Target())) {
         if (worker.ShouldStop()) return;
         WalkTree(root + "*.*", worker, matchers);
     }

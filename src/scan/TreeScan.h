@@ -8,12 +8,11 @@
 #include "scan/ItemMatcher.h"
 
 class CScanWorker;
-class CPathScanWorker;
 
-// Walks the folder worker's `target`, then sends the CatFolderScan phase-done event.
+// Walks the folder worker's target (the folder), then sends the CatFolderScan phase-done event.
 void FolderScanRoutine(CScanWorker& worker);
 
-// Walks every drive of the drive worker's `target` in list order, then sends
+// Walks every drive of the drive worker's target (a drive list) in list order, then sends
 // the CatDriveScan phase-done event.
 void DriveScanRoutine(CScanWorker& worker);
 

@@ -61,7 +61,7 @@ std::string Done(const std::string& archive) {
 TEST(BackupGuards, NothingOutsideResultsModeAndAMessageForAnEmptyList) {
     TestResultsHost host;
     host.resultsMode = false;
-    host.Add("File", "C:\\x.txt");
+    host.Add(CatFile, "C:\\x.txt");
     BackupCheckedItems(host);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.saveAsked, 0);
@@ -78,7 +78,7 @@ TEST(BackupArchive, CancellingEmptiesTheWorkFolderAndChangesNoRow) {
     const std::string stale = BackupWorkFolder() + "\\stale.txt";
     ::CopyFileA(scratch.WriteFile("s.txt", "s").c_str(), stale.c_str(), FALSE);
     TestResultsHost host;
-    host.Add("File", scratch / "s.txt");
+    host.Add(CatFile, scratch / "s.txt");
     host.answerSave = false;
     BackupCheckedItems(host);
     EXPECT_FALSE(PathExists(stale));
@@ -95,7 +95,7 @@ TEST(BackupArchive, AWorkFolderThatCannotBeEmptiedGivesNoArchive) {
         platform::UniqueFile holder(::CreateFileA(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
         TestResultsHost host;
-        host.Add("File", scratch / "s.txt");
+        host.Add(CatFile, scratch / "s.txt");
         host.savePath = scratch / "stale";
         BackupCheckedItems(host);
         EXPECT_EQ(host.messages, std::vector<std::string>{kFailed});
@@ -114,10 +114,10 @@ TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
     const std::string cookie = scratch.WriteFile("cookies\\user@pest.txt", "cookie bytes");
 
     TestResultsHost host;
-    host.Add("Folder", scratch / "pest", true, "Pest One");
-    host.Add("File", file, false);  // not checked: not saved
-    host.Add("Cookie", cookie, true, "Pest Two");
-    host.Add("Process", scratch.WriteFile("loose\\pest.exe", "program"), true, "Pest Three");  // nothing to copy
+    host.Add(CatFolder, scratch / "pest", true, "Pest One");
+    host.Add(CatFile, file, false);  // not checked: not saved
+    host.Add(CatCookie, cookie, true, "Pest Two");
+    host.Add(CatProcess, scratch.WriteFile("loose\\pest.exe", "program"), true, "Pest Three");  // nothing to copy
     host.savePath = scratch / "save";
     BackupCheckedItems(host);
 
@@ -142,12 +142,12 @@ TEST(BackupArchive, EntriesKeepTheirPlaceBelowTheWorkFolder) {
 TEST(BackupArchive, CollidingNamesGoToTheirRowsOwnFolder) {
     ScratchFolder scratch;
     TestResultsHost host;
-    host.Add("File", scratch.WriteFile("one\\helper.dll", "first"));
-    host.Add("File", scratch.WriteFile("two\\HELPER.dll", "second"));
-    host.Add("File", scratch.WriteFile("three\\Config.ini", "found ini"));
-    host.Add("File", scratch.WriteFile("four\\rkBackup9.reg", "found reg"));
+    host.Add(CatFile, scratch.WriteFile("one\\helper.dll", "first"));
+    host.Add(CatFile, scratch.WriteFile("two\\HELPER.dll", "second"));
+    host.Add(CatFile, scratch.WriteFile("three\\Config.ini", "found ini"));
+    host.Add(CatFile, scratch.WriteFile("four\\rkBackup9.reg", "found reg"));
     scratch.WriteFile("five\\7\\x.txt", "x");
-    host.Add("Folder", scratch / "five\\7");
+    host.Add(CatFolder, scratch / "five\\7");
     host.savePath = scratch / "clash";
     BackupCheckedItems(host);
     ASSERT_EQ(host.messages, std::vector<std::string>{Done(scratch / "clash.zip")});
@@ -173,10 +173,10 @@ TEST(BackupArchive, ExportsRegistryKeysNumberedByRow) {
     ScratchFolder scratch;
 
     TestResultsHost host;
-    host.Add("File", scratch.WriteFile("a.txt", "a"), false);
-    host.Add("RegKey", "HKCU\\" + pest.Path());
-    host.Add("RegValue", "HKCU\\" + sub.Path() + "\\marker", false);
-    host.Add("RegValue", "HKCU\\" + sub.Path() + "\\marker");
+    host.Add(CatFile, scratch.WriteFile("a.txt", "a"), false);
+    host.Add(CatRegKey, "HKCU\\" + pest.Path());
+    host.Add(CatRegValue, "HKCU\\" + sub.Path() + "\\marker", false);
+    host.Add(CatRegValue, "HKCU\\" + sub.Path() + "\\marker");
     for (CRowSnapshot& row : host.rows) row.regRoot = "HKEY_CURRENT_USER";
     host.rows[1].regKey = pest.Path();
     host.rows[2].regKey = host.rows[3].regKey = sub.Path();
@@ -202,13 +202,13 @@ TEST(BackupArchive, ExportsRegistryKeysNumberedByRow) {
 TEST(BackupArchive, ItemsThatCannotBeSavedAreReported) {
     ScratchFolder scratch;
     TestResultsHost host;
-    host.Add("File", scratch / "missing.dll");
-    host.Add("Folder", scratch / "missing-folder");
-    host.Add("RegKey", "HKEY_CURRENT_USER\\Software\\Vorlund Backup Never Existed");
-    host.Add("Cookie", scratch.WriteFile("c.txt", "cookie"));
-    host.Add("File", scratch.WriteFile(".hidden", "a dot-name is left out of archives"));
-    host.Add("RegKey", "HKEY_CURRENT_USER\\");  // names no key below the root: never a whole root
-    host.Add("File", "c.txt");                    // no full path (though there from here): it could not be put back
+    host.Add(CatFile, scratch / "missing.dll");
+    host.Add(CatFolder, scratch / "missing-folder");
+    host.Add(CatRegKey, "HKEY_CURRENT_USER\\Software\\Vorlund Backup Never Existed");
+    host.Add(CatCookie, scratch.WriteFile("c.txt", "cookie"));
+    host.Add(CatFile, scratch.WriteFile(".hidden", "a dot-name is left out of archives"));
+    host.Add(CatRegKey, "HKEY_CURRENT_USER\\");  // names no key below the root: never a whole root
+    host.Add(CatFile, "c.txt");                    // no full path (though there from here): it could not be put back
     host.savePath = scratch / "partial";
     char previous[MAX_PATH] = "";
     ::GetCurrentDirectoryA(sizeof(previous), previous);
@@ -233,7 +233,7 @@ TEST(BackupArchive, ItemsThatCannotBeSavedAreReported) {
 TEST(BackupArchive, NoCheckedRowGivesAnEmptyArchiveAndUncreatableArchiveFails) {
     ScratchFolder scratch;
     TestResultsHost host;
-    host.Add("File", scratch.WriteFile("a.txt", "a"), false);
+    host.Add(CatFile, scratch.WriteFile("a.txt", "a"), false);
     host.savePath = scratch / "empty";
     BackupCheckedItems(host);
     EXPECT_EQ(host.messages, std::vector<std::string>{Done(scratch / "empty.zip")});
@@ -241,7 +241,7 @@ TEST(BackupArchive, NoCheckedRowGivesAnEmptyArchiveAndUncreatableArchiveFails) {
     EXPECT_TRUE(ReadArchive(scratch / "empty.zip").empty());
 
     TestResultsHost nowhere;
-    nowhere.Add("File", scratch / "a.txt", false);
+    nowhere.Add(CatFile, scratch / "a.txt", false);
     nowhere.savePath = scratch / "no\\such\\folder\\x";
     BackupCheckedItems(nowhere);
     EXPECT_EQ(nowhere.messages, std::vector<std::string>{kFailed});
@@ -260,7 +260,7 @@ TEST(BackupFolders, ProtectedPlacesAndTheWorkFolderAreRefused) {
         SCOPED_TRACE(folder);
         ScratchFolder scratch;
         TestResultsHost host;
-        host.Add("Folder", folder);
+        host.Add(CatFolder, folder);
         host.savePath = scratch / "refused";
         BackupCheckedItems(host);
         EXPECT_EQ(host.Status(0), "Operation Failed");
@@ -276,8 +276,8 @@ TEST(BackupFolders, LinksAreNeitherEnteredNorCopied) {
     ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((fixtures + "\\backup\\loop\\a\\back").c_str()))) << "fixture missing";
     ScratchFolder scratch;
     TestResultsHost host;
-    host.Add("Folder", fixtures + "\\backup\\found");
-    host.Add("Folder", fixtures + "\\backup\\loop");
+    host.Add(CatFolder, fixtures + "\\backup\\found");
+    host.Add(CatFolder, fixtures + "\\backup\\loop");
     host.savePath = scratch / "links";
     BackupCheckedItems(host);  // ends, though "loop" links back to itself
     EXPECT_EQ(host.messages, std::vector<std::string>{Done(scratch / "links.zip")});

@@ -110,13 +110,13 @@ TEST(BackupRoundTrip, EveryItemComesBackByteForByte) {
     runKey.Write("Neighbour", "fine.exe");
 
     TestResultsHost host;
-    host.Add("File", helperA);
-    host.Add("File", helperB);
-    host.Add("File", config);
-    host.Add("Folder", scratch / "pest");
-    host.Add("Cookie", cookie);
-    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + pestKey.Path(), "HKEY_CURRENT_USER", pestKey.Path());
-    host.AddRegistry("RegValue", "HKEY_CURRENT_USER\\" + runKey.Path() + "\\PestRun", "HKEY_CURRENT_USER",
+    host.Add(CatFile, helperA);
+    host.Add(CatFile, helperB);
+    host.Add(CatFile, config);
+    host.Add(CatFolder, scratch / "pest");
+    host.Add(CatCookie, cookie);
+    host.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\" + pestKey.Path(), "HKEY_CURRENT_USER", pestKey.Path());
+    host.AddRegistry(CatRegValue, "HKEY_CURRENT_USER\\" + runKey.Path() + "\\PestRun", "HKEY_CURRENT_USER",
                              runKey.Path(), "PestRun");
     host.savePath = scratch / "round";
     BackupCheckedItems(host);
@@ -177,9 +177,9 @@ TEST(BackupRoundTrip, WhatExistsIsSkippedNotOverwritten) {
     ScratchRegistryKey key("Software\\Vorlund Restore Test Kept");
     key.Write("data", "backed up");
     TestResultsHost host;
-    host.Add("File", file);
-    host.Add("Folder", scratch / "tree");
-    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + key.Path(), "HKEY_CURRENT_USER", key.Path());
+    host.Add(CatFile, file);
+    host.Add(CatFolder, scratch / "tree");
+    host.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\" + key.Path(), "HKEY_CURRENT_USER", key.Path());
     host.savePath = scratch / "skip";
     BackupCheckedItems(host);
 
@@ -217,14 +217,14 @@ TEST(BackupRoundTrip, RegistryExportsFollowTheRootTheScanFound) {
         const char* shown;  // the row's text, as the database spelled the root
         HKEY root;
         const char* rootName;
-        const char* category;
+        ScanCategory category;
     };
     const Case cases[] = {
-        {"HKLM\\Software\\Vorlund Restore Root\\K", HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "RegKey"},
-        {"HKCR\\Vorlund Restore Root\\K", HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", "RegKey"},
-        {"\\.DEFAULT\\Software\\Vorlund Restore Root\\K", HKEY_USERS, "HKEY_USERS", "RegKey"},
+        {"HKLM\\Software\\Vorlund Restore Root\\K", HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", CatRegKey},
+        {"HKCR\\Vorlund Restore Root\\K", HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", CatRegKey},
+        {"\\.DEFAULT\\Software\\Vorlund Restore Root\\K", HKEY_USERS, "HKEY_USERS", CatRegKey},
         {"hkey_local_machine\\Software\\Vorlund Restore Root\\V\\marker", HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE",
-         "RegValue"},
+         CatRegValue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -233,7 +233,7 @@ TEST(BackupRoundTrip, RegistryExportsFollowTheRootTheScanFound) {
         // The key below the root: the shown text without its root part.
         std::string shown = c.shown;
         std::string key = shown.substr(shown.find('\\') + 1);
-        const bool isValue = std::string(c.category) == "RegValue";
+        const bool isValue = c.category == CatRegValue;
         if (isValue) key = key.substr(0, key.rfind('\\'));
         const std::string top = key.substr(0, key.rfind('\\'));
         ScratchRegistryKey cleanup(top, c.root);

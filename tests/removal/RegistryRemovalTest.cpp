@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Registry.h"
 #include "removal/ProtectedPaths.h"
 #include "removal/RegistryRemoval.h"
 #include "support/Scratch.h"
@@ -23,13 +24,13 @@ TEST(RegistryPaths, SplitIntoRootKeyPathAndLastComponent) {
 }
 
 TEST(RegistryPaths, RootNamesIgnoreCaseAndOtherNamesNameNoRoot) {
-    EXPECT_EQ(RootKeyFromName("hkey_local_machine"), HKEY_LOCAL_MACHINE);
-    EXPECT_EQ(RootKeyFromName("HKEY_CLASSES_ROOT"), HKEY_CLASSES_ROOT);
-    EXPECT_EQ(RootKeyFromName("HKEY_USERS"), HKEY_USERS);
-    EXPECT_EQ(RootKeyFromName("HKEY_CURRENT_CONFIG"), HKEY_CURRENT_CONFIG);
-    EXPECT_EQ(RootKeyFromName("HKEY_CURRENT_USER"), HKEY_CURRENT_USER);
-    EXPECT_EQ(RootKeyFromName("HKLM"), nullptr);
-    EXPECT_EQ(RootKeyFromName(""), nullptr);
+    EXPECT_EQ(platform::RootKeyFromName("hkey_local_machine"), HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(platform::RootKeyFromName("HKEY_CLASSES_ROOT"), HKEY_CLASSES_ROOT);
+    EXPECT_EQ(platform::RootKeyFromName("HKEY_USERS"), HKEY_USERS);
+    EXPECT_EQ(platform::RootKeyFromName("HKEY_CURRENT_CONFIG"), HKEY_CURRENT_CONFIG);
+    EXPECT_EQ(platform::RootKeyFromName("HKEY_CURRENT_USER"), HKEY_CURRENT_USER);
+    EXPECT_EQ(platform::RootKeyFromName("HKLM"), nullptr);
+    EXPECT_EQ(platform::RootKeyFromName(""), nullptr);
 }
 
 TEST(ProtectedRegistryKeys, SystemKeysAndTheirAncestorsAreRefusedDeeperKeysAreNot) {

@@ -39,7 +39,7 @@ TEST(RemovalGuards, NothingOutsideResultsModeAndAMessageForAnEmptyList) {
     TestSettings settings(scratch / "log");
     TestResultsHost host;
     host.resultsMode = false;
-    host.Add("File", scratch.WriteFile("a.txt", "x"));
+    host.Add(CatFile, scratch.WriteFile("a.txt", "x"));
     RemoveCheckedItems(host, settings.store);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(PathExists(scratch / "a.txt"));
@@ -53,7 +53,7 @@ TEST(RemovalOfRows, UncheckedRowsStayUntouched) {
     ScratchFolder scratch;
     TestSettings settings(scratch / "log");
     TestResultsHost host;
-    host.Add("File", scratch.WriteFile("a.txt", "x"), false);
+    host.Add(CatFile, scratch.WriteFile("a.txt", "x"), false);
     RemoveCheckedItems(host, settings.store);
     EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
     EXPECT_EQ(host.Status(0), "high risk");
@@ -79,12 +79,12 @@ TEST(RemovalOfRows, RemovesEachCategoryAndLogsEachAction) {
     scratch.WriteFile("pestdir\\inner\\f.txt", "x");
     const std::string folder = scratch / "pestdir";
     const std::string cookie = scratch.WriteFile("cookies\\user@pest.txt", "x");
-    host.AddRegistry("RegKey", key, "HKEY_CURRENT_USER", pest.Path());
-    host.AddRegistry("RegValue", value, "HKEY_CURRENT_USER", run.Path(), "PestRun");
-    host.Add("File", file);
-    host.Add("Folder", folder);
-    host.Add("Cookie", cookie);
-    host.Add("Process", "C:\\whatever.exe");
+    host.AddRegistry(CatRegKey, key, "HKEY_CURRENT_USER", pest.Path());
+    host.AddRegistry(CatRegValue, value, "HKEY_CURRENT_USER", run.Path(), "PestRun");
+    host.Add(CatFile, file);
+    host.Add(CatFolder, folder);
+    host.Add(CatCookie, cookie);
+    host.Add(CatProcess, "C:\\whatever.exe");
 
     RemoveCheckedItems(host, settings.store);
 
@@ -124,12 +124,12 @@ TEST(RemovalOfRows, FailuresShowOperationFailedAndTheFailureMessage) {
     ::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
     scratch.WriteFile("rodir\\locked.txt", "x");
     ::SetFileAttributesA((scratch / "rodir\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    host.Add("File", readOnly);
-    host.Add("Folder", scratch / "rodir");
+    host.Add(CatFile, readOnly);
+    host.Add(CatFolder, scratch / "rodir");
     const std::string cookie = scratch.WriteFile("cookies\\user@ro[1].txt", "x");
     ::SetFileAttributesA(cookie.c_str(), FILE_ATTRIBUTE_READONLY);
-    host.Add("Cookie", cookie);
-    host.Add("Folder", scratch / "gone-folder");  // already gone: counts as deleted
+    host.Add(CatCookie, cookie);
+    host.Add(CatFolder, scratch / "gone-folder");  // already gone: counts as deleted
 
     RemoveCheckedItems(host, settings.store);
 
@@ -154,17 +154,17 @@ TEST(RemovalOfRows, RegistryFailuresAreReportedAsFailed) {
     ScratchRegistryKey kept("Software\\Vorlund Removal Test Kept");
     kept.Write("v", "1");
     TestResultsHost host;
-    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\Software\\Vorlund Never Existed Key", "HKEY_CURRENT_USER",
+    host.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\Software\\Vorlund Never Existed Key", "HKEY_CURRENT_USER",
                      "Software\\Vorlund Never Existed Key");  // absent: already removed
-    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\Software", "HKEY_CURRENT_USER", "Software");  // a whole branch
-    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\Software\\", "HKEY_CURRENT_USER", "Software\\");
-    host.AddRegistry("RegValue", "HKEY_CURRENT_USER\\Software\\Vorlund No Such Key\\value", "HKEY_CURRENT_USER",
+    host.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\Software", "HKEY_CURRENT_USER", "Software");  // a whole branch
+    host.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\Software\\", "HKEY_CURRENT_USER", "Software\\");
+    host.AddRegistry(CatRegValue, "HKEY_CURRENT_USER\\Software\\Vorlund No Such Key\\value", "HKEY_CURRENT_USER",
                      "Software\\Vorlund No Such Key", "value");  // key absent: the value is gone
     // A root that is none of the five, or no record of where the scan found
     // the item: nothing is done anywhere, and the row says so.
-    host.AddRegistry("RegKey", "HKCU\\" + kept.Path(), "HKCU", kept.Path());
-    host.Add("RegKey", "HKEY_CURRENT_USER\\" + kept.Path());
-    host.AddRegistry("RegValue", "HKEY_CURRENT_USER\\" + kept.Path() + "\\v", "", kept.Path(), "v");
+    host.AddRegistry(CatRegKey, "HKCU\\" + kept.Path(), "HKCU", kept.Path());
+    host.Add(CatRegKey, "HKEY_CURRENT_USER\\" + kept.Path());
+    host.AddRegistry(CatRegValue, "HKEY_CURRENT_USER\\" + kept.Path() + "\\v", "", kept.Path(), "v");
     RemoveCheckedItems(host, settings.store);
 
     const std::vector<std::string> expected = {"Deleted",          "Operation Failed", "Operation Failed", "Deleted",
@@ -245,11 +245,11 @@ TEST(RemovalOfRows, ProtectedPlacesAreRefused) {
     const std::string neighbour = scratch.WriteFile("neighbour.txt", "x");
 
     TestResultsHost host;
-    host.Add("File", settings.store.databasePath);
-    host.Add("Cookie", settings.store.databasePath);
-    host.Add("Folder", scratch / "home");
-    host.Add("Folder", scratch / "home\\temp");
-    host.Add("File", neighbour);  // not protected: removed as usual
+    host.Add(CatFile, settings.store.databasePath);
+    host.Add(CatCookie, settings.store.databasePath);
+    host.Add(CatFolder, scratch / "home");
+    host.Add(CatFolder, scratch / "home\\temp");
+    host.Add(CatFile, neighbour);  // not protected: removed as usual
     RemoveCheckedItems(host, settings.store);
 
     const std::vector<std::string> expected = {"Operation Failed", "Operation Failed", "Operation Failed",
@@ -268,7 +268,7 @@ TEST(RemovalOfRows, EndsTheRunningProgramBeforeDeletingIt) {
     ASSERT_TRUE(pest.Started());
 
     TestResultsHost host;
-    host.Add("File", platform::ToLower(pest.Path()));  // case does not matter
+    host.Add(CatFile, platform::ToLower(pest.Path()));  // case does not matter
     RemoveCheckedItems(host, settings.store);
 
     EXPECT_TRUE(pest.Ended(10000));
@@ -289,7 +289,7 @@ TEST(ProcessRemoval, EndsEveryProcessOfTheImageAndLeavesItsFile) {
     ASSERT_TRUE(namesake.Started());
 
     TestResultsHost host;
-    host.Add("Process", first.Path());
+    host.Add(CatProcess, first.Path());
     RemoveCheckedItems(host, settings.store);
 
     EXPECT_TRUE(first.Ended());  // ended before removal returned
@@ -333,7 +333,7 @@ TEST(ProcessRemoval, NeverEndsTheProgramItselfNorTheSystemsProcesses) {
         if (IsProtectedProcess(process.imagePath) && process.imagePath != refused[0]) refused.push_back(process.imagePath);
     }
     ASSERT_GE(refused.size(), 2u) << "the system runs services of its own";
-    for (const std::string& path : refused) host.Add("Process", path, true, "Crafted");
+    for (const std::string& path : refused) host.Add(CatProcess, path, true, "Crafted");
     RemoveCheckedItems(host, settings.store);
     for (std::size_t i = 0; i < refused.size(); ++i) {
         EXPECT_EQ(host.Status(i), "Operation Failed") << refused[i];
@@ -354,8 +354,8 @@ TEST(RemovalOfRows, LibraryAndControlFilesAreDeletedAtOnce) {
     TestResultsHost host;
     const std::string library = scratch.WriteFile("pest.dll", "not really a library");
     const std::string control = scratch.WriteFile("pest.OCX", "nor a control");
-    host.Add("File", library);
-    host.Add("File", control);
+    host.Add(CatFile, library);
+    host.Add(CatFile, control);
     RemoveCheckedItems(host, settings.store);
     EXPECT_EQ(host.Status(0), "Deleted");
     EXPECT_EQ(host.Status(1), "Deleted");
@@ -421,13 +421,13 @@ void Plant(HKEY root, const std::string& key, const std::string& name, const cha
 void AddScannedKey(TestResultsHost& host, const std::string& main, const std::string& sub, const std::string& name) {
     std::string itemMain = main, root;
     ASSERT_TRUE(RegistryKeyExists(itemMain, sub, name, &root)) << main << "\\" << sub << "\\" << name;
-    host.AddRegistry("RegKey", main + "\\" + sub + "\\" + name, root, sub + "\\" + name);
+    host.AddRegistry(CatRegKey, main + "\\" + sub + "\\" + name, root, sub + "\\" + name);
 }
 
 void AddScannedValue(TestResultsHost& host, const std::string& main, const std::string& sub, const std::string& name) {
     std::string root;
     ASSERT_TRUE(RegistryValueExists(main, sub, name, &root)) << main << "\\" << sub << " [" << name << "]";
-    host.AddRegistry("RegValue", main + "\\" + sub + "\\" + name, root, sub, name);
+    host.AddRegistry(CatRegValue, main + "\\" + sub + "\\" + name, root, sub, name);
 }
 
 }  // namespace
@@ -518,10 +518,10 @@ TEST(RemovalOfRegistryRows, ProtectedKeysAreRefusedAndTheirValuesAndDeeperKeysRe
     clsid.Write("", "pest toolbar");
 
     TestResultsHost host;
-    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + runKey, "HKEY_CURRENT_USER", runKey);
-    host.AddRegistry("RegValue", "HKEY_CURRENT_USER\\" + runKey + "\\Vorlund Protected Test", "HKEY_CURRENT_USER",
+    host.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\" + runKey, "HKEY_CURRENT_USER", runKey);
+    host.AddRegistry(CatRegValue, "HKEY_CURRENT_USER\\" + runKey + "\\Vorlund Protected Test", "HKEY_CURRENT_USER",
                      runKey, "Vorlund Protected Test");
-    host.AddRegistry("RegKey", "HKEY_CURRENT_USER\\" + toolbar, "HKEY_CURRENT_USER", toolbar);
+    host.AddRegistry(CatRegKey, "HKEY_CURRENT_USER\\" + toolbar, "HKEY_CURRENT_USER", toolbar);
     RemoveCheckedItems(host, settings.store);
 
     EXPECT_EQ(host.Status(0), "Operation Failed");
@@ -541,9 +541,9 @@ TEST(RemovalOfRows, TwoRowsForOneCookieAreBothDeleted) {
     TestSettings settings(scratch / "log");
     const std::string cookie = scratch.WriteFile("cookies\\user@pest[1].txt", "x");
     TestResultsHost host;
-    host.Add("Cookie", cookie, true, "Pest One");
-    host.Add("Cookie", cookie, true, "Pest Two");
-    host.Add("File", scratch / "already-gone.exe");
+    host.Add(CatCookie, cookie, true, "Pest One");
+    host.Add(CatCookie, cookie, true, "Pest Two");
+    host.Add(CatFile, scratch / "already-gone.exe");
     RemoveCheckedItems(host, settings.store);
 
     EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
@@ -561,10 +561,10 @@ TEST(RemovalOfRows, ASecondRunSkipsRowsAlreadyDeleted) {
     ScratchFolder scratch;
     TestSettings settings(scratch / "log");
     TestResultsHost host;
-    host.Add("File", scratch.WriteFile("first.txt", "x"));
+    host.Add(CatFile, scratch.WriteFile("first.txt", "x"));
     RemoveCheckedItems(host, settings.store);
     ASSERT_EQ(host.Status(0), "Deleted");
-    host.Add("File", scratch.WriteFile("second.txt", "x"));  // a row found after the first run
+    host.Add(CatFile, scratch.WriteFile("second.txt", "x"));  // a row found after the first run
     const std::string before = AllLogBytes(scratch / "log");
     RemoveCheckedItems(host, settings.store);
 
@@ -578,7 +578,7 @@ TEST(RemovalOfRows, AFolderRowHoldingAFileIsNotReportedDeleted) {
     TestSettings settings(scratch / "log");
     TestResultsHost host;
     const std::string file = scratch.WriteFile("looks-like-a-folder", "x");
-    host.Add("Folder", file);
+    host.Add(CatFolder, file);
     RemoveCheckedItems(host, settings.store);
     EXPECT_EQ(host.Status(0), "Operation Failed");
     EXPECT_TRUE(PathExists(file));

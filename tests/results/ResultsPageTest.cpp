@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <commctrl.h>
 
@@ -21,6 +22,7 @@
 #include "scan/ScanThread.h"
 #include "settings/IgnoreList.h"
 #include "settings/SettingsStore.h"
+#include "support/LastEventWait.h"
 #include "support/Scratch.h"
 #include "support/ScratchCookies.h"
 #include "support/ScratchDrive.h"
@@ -67,7 +69,7 @@ struct PageRig {
         ScrambleBytes(bytes);
         loaded = LoadThreatDatabase(folder.WriteFile("db", bytes), list) >= 0;
         thread.Create();
-        page = std::make_unique<CResultsPage>(owner.Get(), &thread, choices);
+        page = std::make_unique<CResultsPage>(ScanSequence{&thread, &choices, owner.Get()});
         opened = testing_support::OpenIn(*page, host);
         page->ResetResults();  // as the main window does before every scan
         thread.SetOwner({owner.Get(), &list, &choices, &lastFolder, page->EventTarget()});
@@ -104,7 +106,7 @@ struct PageRig {
     }
 
     // Hands the page one event the way a worker does.
-    void Post(int32_t kind, int32_t category, const std::string& threat = {}, const std::string& value = {}) {
+    void Post(int32_t kind, ScanCategory category, const std::string& threat = {}, const std::string& value = {}) {
         ::ResetEvent(page->EventTarget().flowEvent);
         ::PostMessageA(page->Handle(), UM_SCAN_EVENT, 0,
                        reinterpret_cast<LPARAM>(new CScanEvent(kind, category, threat, value)));
@@ -120,7 +122,9 @@ struct PageRig {
         std::vector<std::string> lines;
         for (const CRowSnapshot& row : page->CollectRows()) {
             const CCheckListCell* status = page->List().Cell(row.row, 3);
-            lines.push_back(row.name + "|" + row.category + "|" + row.value + "|" + row.status + "|" +
+            char category[64] = "";  // the text the Category column shows
+            ListView_GetItemText(page->List().Handle(), row.row, 1, category, sizeof(category));
+            lines.push_back(row.name + "|" + category + "|" + row.value + "|" + row.status + "|" +
                             std::to_string(row.checked) + "|" +
                             (status ? platform::Format("%06X", static_cast<unsigned>(status->textColor)) : "none"));
         }
@@ -280,10 +284,11 @@ TEST(ResultsPageScan, APhaseEndHandedOverBeforeAStopChainsNothing) {
     ASSERT_TRUE(rig.loaded && rig.opened);
     rig.choices.scanRegistry = 1;
     rig.choices.scanCookies = 1;
+    const testing_support::LastEventWait lastEvent(rig.page->EventTarget());
     ASSERT_TRUE(rig.thread.BeginScan(UM_SCAN_REGISTRY));
     // Not pumped: the registry pass hands over everything, its last phase end
     // included, and then waits for the page, still counted as scanning.
-    ::Sleep(600);
+    ASSERT_TRUE(lastEvent.Reached(*rig.thread.Worker(UM_SCAN_REGISTRY), false));
     EXPECT_TRUE(rig.thread.IsScanning());
     rig.thread.StopScan();
     rig.page->ScanStopped();
@@ -325,7 +330,7 @@ TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
 
     // Phase ends that leave the same worker going on.
     struct Case {
-        int32_t category;
+        ScanCategory category;
         const char* status;
     };
     const Case cases[] = {
@@ -344,7 +349,7 @@ TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {
     rig.Post(EventPhaseDone, CatProcess);
     ASSERT_TRUE(rig.Handled());
     EXPECT_EQ(rig.page->LineText(IDC_PROGRESS_LINE), "Process Scan Completed!");
-    EXPECT_TRUE(PumpUntil([&] { return rig.thread.FileWorker().IsRunning(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return rig.thread.Worker(UM_SCAN_FILES)->IsRunning(); }, 5000));
     EXPECT_EQ(rig.owner.count, 0);
 }
 
@@ -424,7 +429,7 @@ TEST(ResultsPageRows, RowsGiveBackWholeTextsAndWhereRegistryFindingsWereMade) {
     ASSERT_EQ(shown[1022], '\\');
     const std::string longName(1500, 'v');
 
-    const auto post = [&](int32_t category, std::string display, std::string main, std::string sub, std::string name) {
+    const auto post = [&](ScanCategory category, std::string display, std::string main, std::string sub, std::string name) {
         ::ResetEvent(rig.page->EventTarget().flowEvent);
         ::PostMessageA(rig.page->Handle(), UM_SCAN_EVENT, 0,
                        reinterpret_cast<LPARAM>(new CScanEvent(EventFinding, category, "Pest", std::move(display),
@@ -635,7 +640,7 @@ TEST(ResultsPageIgnore, SelectedRowsLeaveThePageOnlyOnceTheListHoldsThem) {
     // A handler that refuses (a scan runs, say) leaves every row in place.
     std::vector<std::string> offered;
     rig.page->SetIgnoreHandler([&](const std::vector<CRowSnapshot>& rows) {
-        for (const CRowSnapshot& row : rows) offered.push_back(row.category + "|" + row.value);
+        for (const CRowSnapshot& row : rows) offered.push_back(RowCategoryText(row.category) + ("|" + row.value));
     });
     SelectRows(rig.page->List(), {0, 2});
     ::SendMessageA(rig.page->Handle(), WM_COMMAND, MAKEWPARAM(IDM_IGNORE_ROWS, 0), 0);
@@ -645,7 +650,7 @@ TEST(ResultsPageIgnore, SelectedRowsLeaveThePageOnlyOnceTheListHoldsThem) {
     // One that puts them on the list: both go, the count follows.
     rig.page->SetIgnoreHandler([&](const std::vector<CRowSnapshot>& rows) {
         std::vector<IgnoredEntry> entries;
-        for (const CRowSnapshot& row : rows) entries.push_back({row.category, row.value});
+        for (const CRowSnapshot& row : rows) entries.push_back({RowCategoryText(row.category), row.value});
         ignored.Add(entries);
     });
     ::SendMessageA(rig.page->Handle(), WM_COMMAND, MAKEWPARAM(IDM_IGNORE_ROWS, 0), 0);

@@ -68,7 +68,6 @@ TEST(CookieWorker, SearchTextIsLowerCaseWithoutBlanks) {
 
 TEST(CookieWorker, WithoutACookieFolderNoFileIsListed) {
     CScanWorker worker([](CScanWorker&) {});
-    worker.stopped = 0;
     EXPECT_TRUE(ListCookieFiles("", worker).empty());
 }
 

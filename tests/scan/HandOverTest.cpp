@@ -7,20 +7,19 @@
 #include "scan/ScanMessages.h"
 #include "scan/ScanTestKit.h"
 #include "scan/TreeScan.h"
+#include "support/LastEventWait.h"
 #include "support/Pump.h"
 #include "support/Scratch.h"
 
 namespace {
 
 using scan_test::ScanRig;
+using testing_support::LastEventWait;
 using testing_support::PumpPostedSoFar;
 using testing_support::PumpUntil;
 using testing_support::ScratchFolder;
 
 bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
-
-// TODO(suite): replaced by the worker's state once it can be read
-void PumpFor(DWORD ms) { PumpUntil([] { return false; }, ms); }
 
 const char kEvilList[] = "<NA><SW NAME=\"E\"><FILES><FILE NAME=\"evil.dll\" PATH=\"\"/></FILES></SW></NA>";
 
@@ -41,11 +40,8 @@ void NoRoutine(CScanWorker&) {}
 std::vector<std::string> DirectWalk(const std::string& folder, CThreatList& list) {
     g_direct.clear();
     CScanWorker worker(&NoRoutine);
-    worker.threats = &list;
-    worker.report = &RecordDirect;
-    worker.stopped = 0;
+    worker.SetUpDirectCalls({&list, {}, {}}, &RecordDirect);
     WalkTree(ListPattern(folder), worker);
-    worker.stopped = 1;
     g_direct.push_back("PhaseDone FolderScan||");
     return g_direct;
 }
@@ -97,10 +93,12 @@ TEST(ScanEnd, AWorkerCountsAsScanningUntilItsLastEventIsTaken) {
     ScratchFolder scratch;
     MakeFolder(scratch, 2);
     ScanRig rig;
+    const LastEventWait lastEvent(rig.recorder.Target());
     ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), true));
-    PumpFor(300);  // everything, the phase end included, waits in the hand-over
+    // Everything, the phase end included, waits in the hand-over.
+    ASSERT_TRUE(lastEvent.Reached(*rig.thread.Worker(UM_SCAN_FOLDER), true));
     EXPECT_TRUE(rig.thread.IsScanning());
-    EXPECT_TRUE(rig.thread.FolderWorker().IsRunning());
+    EXPECT_TRUE(rig.thread.Worker(UM_SCAN_FOLDER)->IsRunning());
 
     rig.recorder.Resume();
     ASSERT_FALSE(rig.recorder.lines.empty());
@@ -112,11 +110,12 @@ TEST(ScanEnd, StopReachesAWorkerHandingOverItsLastEvent) {
     ScratchFolder scratch;
     MakeFolder(scratch, 2);
     ScanRig rig;
+    const LastEventWait lastEvent(rig.recorder.Target());
     ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), false));
-    PumpFor(300);
+    ASSERT_TRUE(lastEvent.Reached(*rig.thread.Worker(UM_SCAN_FOLDER), true));
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.FolderWorker().HasThread() && rig.recorder.finishedMessages == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_FOLDER)->HasThread() && rig.recorder.finishedMessages == 1; }));
     EXPECT_FALSE(rig.thread.IsScanning());
 }
 
@@ -151,6 +150,55 @@ TEST(StartRequest, AfterAStopWhileTheStoppedThreadIsStuckStillRuns) {
     EXPECT_EQ(recorder.lines, std::vector<std::string>{"PhaseDone FolderScan||"})
         << "the stuck run sends nothing after its stop; the new one runs whole";
     EXPECT_TRUE(worker.Shutdown(5000));
+}
+
+// A routine whose first run waits for its stop and then for g_release (as a
+// stopped routine stuck in a system call would), and whose later runs end at
+// once with their phase-done event.
+HANDLE g_release = nullptr;
+std::atomic<int> g_heldRuns{0};
+void HeldRoutine(CScanWorker& worker) {
+    if (++g_heldRuns == 1) {
+        ::WaitForSingleObject(worker.StopEvent(), 10000);
+        ::WaitForSingleObject(g_release, 10000);
+        return;
+    }
+    worker.ReportLast(CScanEvent(EventPhaseDone, CatFolderScan));
+}
+
+TEST(WorkerState, FollowsARunFromItsStartToTheShutdown) {
+    g_heldRuns = 0;
+    platform::UniqueEvent release(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    g_release = release.Get();
+    scan_test::EventRecorder recorder;
+    recorder.Hold();  // the last event stays in the hand-over until Resume
+    CThreatList list;
+    CScanWorker worker(&HeldRoutine);
+    EXPECT_EQ(worker.State(), WorkerState::Idle);
+
+    worker.Start({&list, recorder.Target(), {}});
+    EXPECT_EQ(worker.State(), WorkerState::Running);
+    EXPECT_TRUE(worker.IsRunning());
+    worker.Stop();
+    EXPECT_EQ(worker.State(), WorkerState::Stopping) << "its routine has not returned";
+    EXPECT_FALSE(worker.IsRunning());
+    worker.Start({&list, recorder.Target(), {}});
+    EXPECT_EQ(worker.State(), WorkerState::Restarting);
+    EXPECT_TRUE(worker.IsRunning());
+
+    ::SetEvent(release.Get());
+    ASSERT_TRUE(PumpUntil([&] { return worker.State() == WorkerState::Finishing; }));
+    EXPECT_TRUE(worker.IsRunning()) << "until the receiver has taken the last event";
+    recorder.Resume();
+    ASSERT_TRUE(PumpUntil([&] { return worker.State() == WorkerState::Idle; }));
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(recorder.lines, std::vector<std::string>{"PhaseDone FolderScan||"});
+
+    EXPECT_TRUE(worker.Shutdown(5000));
+    EXPECT_EQ(worker.State(), WorkerState::Closed);
+    worker.Start({&list, recorder.Target(), {}});
+    EXPECT_EQ(worker.State(), WorkerState::Closed) << "nothing starts after the shutdown";
+    g_release = nullptr;
 }
 
 TEST(StartRequest, AStopCancelsTheRequestsNotYetHandled) {

@@ -124,7 +124,7 @@ TEST(MemoryWorker, StopEndsThePhaseWithoutItsEnd) {
 
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.MemoryWorker().HasThread(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_MEMORY)->HasThread(); }));
     rig.recorder.Resume();
     ASSERT_TRUE(PumpPostedSoFar());
     EXPECT_EQ(rig.recorder.lines.size(), 1u);

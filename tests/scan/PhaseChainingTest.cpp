@@ -13,7 +13,7 @@ namespace {
 
 TEST(PhaseChaining, FollowsEachPhaseWithTheNextChosenOne) {
     struct Case {
-        int32_t category;
+        ScanCategory category;
         int32_t registry, cookies, drives;
         const char* status;
         unsigned next;
@@ -34,7 +34,7 @@ TEST(PhaseChaining, FollowsEachPhaseWithTheNextChosenOne) {
         {CatFolderScan, 1, 1, 1, "Scan Completed!", UM_SCAN_FINISHED},
         {CatProcess, 1, 1, 1, "Process Scan Completed!", UM_SCAN_FILES},
         {CatProcess, 0, 0, 0, "Process Scan Completed!", UM_SCAN_FILES},
-        {42, 1, 1, 1, "", 0},
+        {static_cast<ScanCategory>(42), 1, 1, 1, "", 0},
     };
     for (const Case& c : cases) {
         ScanChoices choices;
@@ -53,7 +53,7 @@ std::string PhasesOfAScan(const ScanChoices& choices) {
     struct Worker {
         unsigned request;
         const char* name;
-        std::vector<int32_t> phaseEnds;  // the phase-done events it sends, in order
+        std::vector<ScanCategory> phaseEnds;  // the phase-done events it sends, in order
     };
     const Worker workers[] = {
         {UM_SCAN_MEMORY, "memory", {CatProcess}},
@@ -70,7 +70,7 @@ std::string PhasesOfAScan(const ScanChoices& choices) {
         if (worker == std::end(workers)) return phases + " (stalled)";
         phases += std::string(phases.empty() ? "" : " ") + worker->name;
         request = 0;
-        for (int32_t end : worker->phaseEnds) {
+        for (ScanCategory end : worker->phaseEnds) {
             const unsigned next = NextPhase(end, choices).nextMessage;
             if (next != 0) request = next;
         }

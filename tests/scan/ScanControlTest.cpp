@@ -54,7 +54,7 @@ TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
     const std::size_t atStop = rig.recorder.lines.size();
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.RegistryWorker().HasThread(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_REGISTRY)->HasThread(); }));
     ASSERT_TRUE(PumpPostedSoFar());  // whatever the worker posted has come
     EXPECT_LE(rig.recorder.lines.size(), atStop + 1) << "only an event posted before the stop may still arrive";
     EXPECT_EQ(rig.recorder.phaseDone, 0);
@@ -69,7 +69,7 @@ TEST(StopScan, WakesAWorkerBlockedOnItsReportAndLeavesTheGateOpen) {
     ASSERT_EQ(rig.recorder.wakeUps, 1);
 
     rig.thread.StopScan();  // returns although the report is blocked
-    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.RegistryWorker().HasThread(); }))
+    ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_REGISTRY)->HasThread(); }))
         << "the blocked worker woke up and ended";
     rig.recorder.Resume();
     ASSERT_TRUE(PumpPostedSoFar());
@@ -145,7 +145,7 @@ TEST(ShutdownWorkers, EndsABlockedWorkerAndRefusesLaterStarts) {
     EXPECT_TRUE(rig.thread.ShutdownWorkers());
     MSG msg;
     EXPECT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "asks the caller's loop to quit";
-    EXPECT_FALSE(rig.thread.RegistryWorker().HasThread());
+    EXPECT_FALSE(rig.thread.Worker(UM_SCAN_REGISTRY)->HasThread());
     rig.Post(UM_SCAN_REGISTRY);
     ASSERT_TRUE(rig.EndThreadAfterItsRequests());
     EXPECT_FALSE(rig.thread.IsScanning());

@@ -40,14 +40,14 @@ struct TreeFixture {
 
     std::vector<HTREEITEM> Drives() {
         std::vector<HTREEITEM> drives;
-        for (HTREEITEM d = TreeView_GetChild(Tree().Handle(), Tree().drivesItem); d; d = TreeView_GetNextSibling(Tree().Handle(), d)) {
+        for (HTREEITEM d = TreeView_GetChild(Tree().Handle(), Tree().ItemOf(UM_SCAN_DRIVES)); d; d = TreeView_GetNextSibling(Tree().Handle(), d)) {
             drives.push_back(d);
         }
         return drives;
     }
     std::vector<HTREEITEM> AllItems() {
-        std::vector<HTREEITEM> all{Tree().rootItem, Tree().memoryItem, Tree().registryItem, Tree().cookiesItem,
-                                   Tree().drivesItem};
+        std::vector<HTREEITEM> all{Tree().rootItem, Tree().ItemOf(UM_SCAN_MEMORY), Tree().ItemOf(UM_SCAN_REGISTRY), Tree().ItemOf(UM_SCAN_COOKIES),
+                                   Tree().ItemOf(UM_SCAN_DRIVES)};
         for (HTREEITEM d : Drives()) all.push_back(d);
         return all;
     }
@@ -86,10 +86,10 @@ TEST(ScanTargetTree, StartsWithMemoryRegistryAndCookiesTicked) {
     TreeFixture f;
     CScanTargetTree& tree = f.Tree();
     EXPECT_EQ(tree.ItemText(tree.rootItem), "My Computer");
-    EXPECT_EQ(TreeView_GetChild(tree.Handle(), tree.rootItem), tree.memoryItem);
-    EXPECT_EQ(TreeView_GetNextSibling(tree.Handle(), tree.memoryItem), tree.registryItem);
-    EXPECT_EQ(tree.ItemText(tree.cookiesItem), "Scan Cookies");
-    EXPECT_EQ(tree.ItemText(tree.drivesItem), "Scan Drives");
+    EXPECT_EQ(TreeView_GetChild(tree.Handle(), tree.rootItem), tree.ItemOf(UM_SCAN_MEMORY));
+    EXPECT_EQ(TreeView_GetNextSibling(tree.Handle(), tree.ItemOf(UM_SCAN_MEMORY)), tree.ItemOf(UM_SCAN_REGISTRY));
+    EXPECT_EQ(tree.ItemText(tree.ItemOf(UM_SCAN_COOKIES)), "Scan Cookies");
+    EXPECT_EQ(tree.ItemText(tree.ItemOf(UM_SCAN_DRIVES)), "Scan Drives");
     EXPECT_EQ(TreeView_GetBkColor(tree.Handle()), CScanTargetTree::kBackground);
 
     // One item per fixed drive, in the platform's order.
@@ -125,16 +125,16 @@ TEST(ScanTargetTree, ClickingLabelsChecksAndUnchecksWholeBranches) {
     for (bool mark : f.Marks()) EXPECT_FALSE(mark);
 
     f.Click(tree.rootItem, TVHT_ONITEMICON);  // the icon acts like the label
-    f.Click(tree.registryItem, TVHT_ONITEMLABEL);
-    EXPECT_FALSE(tree.IsChecked(tree.registryItem));
+    f.Click(tree.ItemOf(UM_SCAN_REGISTRY), TVHT_ONITEMLABEL);
+    EXPECT_FALSE(tree.IsChecked(tree.ItemOf(UM_SCAN_REGISTRY)));
     EXPECT_FALSE(tree.IsChecked(tree.rootItem));
-    EXPECT_TRUE(tree.IsChecked(tree.cookiesItem));
-    f.Click(tree.registryItem, TVHT_ONITEMLABEL);
+    EXPECT_TRUE(tree.IsChecked(tree.ItemOf(UM_SCAN_COOKIES)));
+    f.Click(tree.ItemOf(UM_SCAN_REGISTRY), TVHT_ONITEMLABEL);
     EXPECT_TRUE(tree.IsChecked(tree.rootItem));  // everything else was still ticked
 
-    f.Click(tree.drivesItem, TVHT_ONITEMLABEL);  // unticks the drives and My Computer
-    f.Click(tree.cookiesItem, TVHT_ONITEMLABEL);
-    f.Click(tree.drivesItem, TVHT_ONITEMLABEL);
+    f.Click(tree.ItemOf(UM_SCAN_DRIVES), TVHT_ONITEMLABEL);  // unticks the drives and My Computer
+    f.Click(tree.ItemOf(UM_SCAN_COOKIES), TVHT_ONITEMLABEL);
+    f.Click(tree.ItemOf(UM_SCAN_DRIVES), TVHT_ONITEMLABEL);
     EXPECT_FALSE(tree.IsChecked(tree.rootItem));  // Scan Cookies is still unticked
     for (HTREEITEM d : f.Drives()) EXPECT_TRUE(tree.IsChecked(d));
 }
@@ -142,30 +142,30 @@ TEST(ScanTargetTree, ClickingLabelsChecksAndUnchecksWholeBranches) {
 TEST(ScanTargetTree, CheckBoxClicksEndWithTheNewStateOnTheWholeBranch) {
     TreeFixture f;
     CScanTargetTree& tree = f.Tree();
-    f.Click(tree.drivesItem, TVHT_ONITEMSTATEICON);
-    EXPECT_TRUE(tree.IsChecked(tree.drivesItem));
+    f.Click(tree.ItemOf(UM_SCAN_DRIVES), TVHT_ONITEMSTATEICON);
+    EXPECT_TRUE(tree.IsChecked(tree.ItemOf(UM_SCAN_DRIVES)));
     for (HTREEITEM d : f.Drives()) EXPECT_TRUE(tree.IsChecked(d));
     EXPECT_TRUE(tree.IsChecked(tree.rootItem));
 
-    f.Click(tree.memoryItem, TVHT_ONITEMSTATEICON);
-    EXPECT_FALSE(tree.IsChecked(tree.memoryItem));
+    f.Click(tree.ItemOf(UM_SCAN_MEMORY), TVHT_ONITEMSTATEICON);
+    EXPECT_FALSE(tree.IsChecked(tree.ItemOf(UM_SCAN_MEMORY)));
     EXPECT_FALSE(tree.IsChecked(tree.rootItem));
-    EXPECT_TRUE(tree.IsChecked(tree.drivesItem));
+    EXPECT_TRUE(tree.IsChecked(tree.ItemOf(UM_SCAN_DRIVES)));
 }
 
 TEST(ScanTargetTree, ExpandButtonsAndKeyboardTogglesChangeOnlyWhatTheyTouch) {
     TreeFixture f;
     CScanTargetTree& tree = f.Tree();
     const std::vector<bool> before = f.Marks();
-    f.Click(tree.drivesItem, TVHT_ONITEMBUTTON);
-    f.Click(tree.drivesItem, TVHT_ONITEMBUTTON);
+    f.Click(tree.ItemOf(UM_SCAN_DRIVES), TVHT_ONITEMBUTTON);
+    f.Click(tree.ItemOf(UM_SCAN_DRIVES), TVHT_ONITEMBUTTON);
     EXPECT_EQ(f.Marks(), before);
 
-    TreeView_SelectItem(tree.Handle(), tree.drivesItem);
+    TreeView_SelectItem(tree.Handle(), tree.ItemOf(UM_SCAN_DRIVES));
     ::SendMessageA(tree.Handle(), WM_KEYDOWN, VK_SPACE, 0);
     ::SendMessageA(tree.Handle(), WM_KEYUP, VK_SPACE, 0);
     PumpPending();
-    EXPECT_TRUE(tree.IsChecked(tree.drivesItem));
+    EXPECT_TRUE(tree.IsChecked(tree.ItemOf(UM_SCAN_DRIVES)));
     for (HTREEITEM d : f.Drives()) EXPECT_FALSE(tree.IsChecked(d));
     EXPECT_FALSE(tree.IsChecked(tree.rootItem));
 }

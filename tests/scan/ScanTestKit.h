@@ -1,7 +1,7 @@
 #pragma once
 // What the scan tests share: a threat list made from database text, and a
 // receiver of scan events that records them and, when asked, chains the
-// phases the way the results page does.
+// phases the way a receiver of the program does (FollowPhaseEnd).
 
 #include <windows.h>
 

@@ -32,9 +32,7 @@ void NoRoutine(CScanWorker&) {}
 // A worker to pass to the walks directly: running, reporting into g_events.
 struct DirectWorker : CScanWorker {
     explicit DirectWorker(CThreatList* list) : CScanWorker(&NoRoutine) {
-        threats = list;
-        report = &RecordEvent;
-        stopped = 0;
+        SetUpDirectCalls({list, {}, {}}, &RecordEvent);
         g_events.clear();
     }
 };

@@ -18,7 +18,7 @@ public:
     int saveAsked = 0;
 
     // Adds a checked (or unchecked) row with the risk text of a new finding.
-    void Add(const std::string& category, const std::string& value, bool checked = true,
+    void Add(ScanCategory category, const std::string& value, bool checked = true,
              const std::string& name = "Test Threat") {
         CRowSnapshot row;
         row.name = name;
@@ -29,10 +29,10 @@ public:
         row.checked = checked ? 1 : 0;
         rows.push_back(row);
     }
-    // Adds a checked registry row ("RegKey" or "RegValue") for a finding the
+    // Adds a checked registry row (CatRegKey or CatRegValue) for a finding the
     // scan made under `root` (a full root name) at key `key` (and, for a
     // value, `valueName`), shown as `shown`.
-    void AddRegistry(const std::string& category, const std::string& shown, const std::string& root,
+    void AddRegistry(ScanCategory category, const std::string& shown, const std::string& root,
                      const std::string& key, const std::string& valueName = {}) {
         Add(category, shown);
         rows.back().regRoot = root;

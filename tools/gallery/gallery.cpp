@@ -136,7 +136,7 @@ private:
 // one finding event per row, then a progress event.
 void FillResults(CResultsPage& page, int rows) {
     const struct {
-        int32_t category;
+        ScanCategory category;
         const char* name;
         const char* value;
     } samples[] = {
@@ -250,7 +250,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     CGalleryMain mainWindow;
     ScanChoices choices;
-    CResultsPage results(host, 0, choices);
+    CResultsPage results(ScanSequence{nullptr, &choices, host});
     CGallerySettings settings;
     CAboutBox about(VendorWebPages());
     CSplashWindow splash;   // its end of time closes only a modal run: here it stays

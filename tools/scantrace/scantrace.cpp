@@ -8,7 +8,7 @@
 // folder. The scan choices default to registry 1, cookies 1, memory 1 and the
 // drive list "end"; drives are scanned when the list holds a drive. --folder
 // sets the folder that the folder request walks. Phases are chained as the
-// results page chains them, until the scan is finished.
+// program chains them (FollowPhaseEnd), until the scan is finished.
 //
 // Output: one line per event, kind<TAB>category<TAB>threatName<TAB>
 // displayValue<TAB>regMain<TAB>regSub<TAB>regName; "status<TAB>TEXT" for every
