@@ -4,6 +4,7 @@
 
 #include "framework/ProgramString.h"
 #include "platform/FolderTools.h"
+#include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "removal/ActionLog.h"
@@ -53,12 +54,39 @@ bool DeleteFileGone(const std::string& path) {
     return !PathExists(path);
 }
 
+// Whether a deletion of `path` that failed with `error` may have failed
+// because a running program holds the file. A read-only file fails the same
+// way, but for its attribute: ending its program would not free it.
+bool FailedInUse(const std::string& path, DWORD error) {
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) return false;
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+// A running executable can't be deleted: only when the deletion fails that
+// way are the processes of exactly that file ended, and the deletion tried
+// again, for a bounded time (the system may hold the file a moment after its
+// last process went) that keeps the window painted.
+bool RemoveExecutable(const std::string& path) {
+    const bool deleted = ::DeleteFileA(path.c_str()) != 0;
+    const DWORD error = ::GetLastError();
+    if (deleted || !PathExists(path)) return !PathExists(path);
+    if (!FailedInUse(path, error)) return false;
+    std::size_t ended = 0;
+    EndProcessesByPath(path, &ended);  // whatever it could not end keeps the file, which decides
+    if (ended == 0) return DeleteFileGone(path);
+    constexpr DWORD kRetryMs = 2000, kStepMs = 100;
+    for (DWORD waited = 0; !DeleteFileGone(path) && waited < kRetryMs; waited += kStepMs) {
+        platform::WaitKeepingWindowsPainted(nullptr, kStepMs);
+    }
+    return !PathExists(path);
+}
+
 bool RemoveFile(const std::string& path, const CSettingsStore& settings) {
     if (IsProtectedFile(path, settings.databasePath)) return false;
     const std::string extension = Extension(path);
-    if (platform::EqualsNoCase(extension, "exe")) {
-        TerminateProcessByPath(path);
-    } else if (platform::EqualsNoCase(extension, "dll") || platform::EqualsNoCase(extension, "ocx")) {
+    if (platform::EqualsNoCase(extension, "exe")) return RemoveExecutable(path);
+    if (platform::EqualsNoCase(extension, "dll") || platform::EqualsNoCase(extension, "ocx")) {
         UnregisterComServer(path, true);
     }
     return DeleteFileGone(path);
@@ -74,8 +102,9 @@ bool RemoveCookie(const std::string& path, const CSettingsStore& settings) {
     return !IsProtectedFile(path, settings.databasePath) && DeleteFileGone(path);
 }
 
-// Ends every process that runs the row's executable; removed only when none
-// is left running. The program itself and the system's processes are refused.
+// Ends every process that runs exactly the row's executable; removed only
+// when all of them ended and none is left running (ProcessTools.h has the
+// rules: the program itself and the system's programs are refused).
 bool RemoveProcess(const std::string& imagePath) { return EndProcessesByPath(imagePath); }
 
 // Removes one row's item; true when it is gone.

@@ -2,13 +2,14 @@
 
 #include "database/ThreatList.h"
 #include "platform/Processes.h"
+#include "platform/Text.h"
 #include "scan/PathMatcher.h"
 #include "scan/ScanWorker.h"
 
 bool ProcessMatchesFileItem(const std::string& imagePath, const std::string& itemPath, const std::string& itemName) {
     if (IsBlankName(itemName)) return false;
-    if (itemPath.empty()) return PathMatches(imagePath, itemName);
-    return PathMatches(imagePath, itemPath + "\\" + itemName);
+    if (!itemPath.empty()) return platform::EqualsNoCase(imagePath, itemPath + "\\" + itemName);
+    return platform::EqualsNoCase(platform::BareName(imagePath), itemName);
 }
 
 CThreatRecord* FirstThreatOfProcess(const CThreatList& threats, const std::string& imagePath) {

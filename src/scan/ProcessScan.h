@@ -16,9 +16,11 @@ class CThreatRecord;
 void MemoryScanRoutine(CScanWorker& worker);
 
 // Whether a process running `imagePath` is the file item (`itemPath`,
-// `itemName`): the walks' rule (PathMatches) against "path\name", or against
-// the name alone for an item without a path, as the system-drive search does.
-// An item whose name is empty or only blanks matches no process.
+// `itemName`), exactly: for an item with a path the image path equals
+// "path\name", for an item without one the image's file name equals the
+// name, case ignored both times. Never by containment, as the walks report
+// files: a process row is ended by removal, and "host.exe" must not end
+// dllhost.exe. An item whose name is empty or only blanks matches no process.
 bool ProcessMatchesFileItem(const std::string& imagePath, const std::string& itemPath, const std::string& itemName);
 
 // The first record, in list order, with a file item that `imagePath`

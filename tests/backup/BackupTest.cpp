@@ -306,6 +306,6 @@ TEST(RegistryEditorRuns, AProgramThatOverstaysIsEnded) {
     const std::string exe = scratch / "vorlund_overstay.exe";
     ASSERT_TRUE(::CopyFileA((platform::GetModuleFolder(false) + "\\vorlund_sleeper.exe").c_str(), exe.c_str(), FALSE));
     EXPECT_FALSE(RunAndWait(exe, "", 500));
-    EXPECT_FALSE(TerminateProcessByPath(exe)) << "no copy of it may still run";
+    EXPECT_FALSE(IsProcessRunning(exe)) << "no copy of it may still run";
     EXPECT_TRUE(::DeleteFileA(exe.c_str())) << "its file is free again";
 }

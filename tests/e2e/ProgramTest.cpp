@@ -6,11 +6,14 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "database/ThreatDatabase.h"
 #include "e2e/ProgramDriver.h"
 #include "framework/Product.h"
+#include "platform/Registry.h"
 #include "resource.h"
 #include "support/PlantedProcess.h"
 #include "support/Scratch.h"
@@ -157,6 +160,93 @@ TEST(Program, ScanNowFindsARunningPestWithItsFilesAndDeleteEndsAndRemovesThem) {
     EXPECT_EQ(log.find("[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), 0u) << log;
     EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + pest.Path() + "]\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("DELETE FAILED"), std::string::npos) << log;
+}
+
+namespace {
+
+// A folder beside the program, off the system drive, so that the search of
+// the system drive in the scan at start-up does not see the programs in it:
+// only the memory phase looks at them. Emptied when made and when it goes.
+class ProgramSideFolder {
+public:
+    explicit ProgramSideFolder(const std::string& name) : path_(platform::GetModuleFolder(false) + "\\" + name) {
+        testing_support::RemoveTree(path_);
+        testing_support::MakeFolders(path_);
+    }
+    ~ProgramSideFolder() { testing_support::RemoveTree(path_); }
+    ProgramSideFolder(const ProgramSideFolder&) = delete;
+    ProgramSideFolder& operator=(const ProgramSideFolder&) = delete;
+    std::string operator/(const std::string& relative) const { return path_ + "\\" + relative; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+// With "remove after scan" on, the scan at start-up ends the programs of the
+// pest's exact name or path, every instance, and nothing whose name only
+// ends or begins with it.
+TEST(Program, RemoveAfterScanEndsOnlyTheExactPestsPrograms) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    ProgramSideFolder side("vorlund-e2e-processes");
+    for (const char* folder : {"a", "b", "c", "d"}) testing_support::MakeFolders(side / folder);
+    using testing_support::PlantedProcess;
+    PlantedProcess byName(side / "a\\vorlund-e2e-exact.exe");
+    PlantedProcess byNameAgain(byName.Path(), PlantedProcess::Plant::StartOnly);
+    PlantedProcess byNameElsewhere(side / "b\\VORLUND-E2E-EXACT.EXE");
+    PlantedProcess byPath(side / "c\\vorlund-e2e-placed.exe");
+    PlantedProcess suffix(side / "a\\x-vorlund-e2e-exact.exe");
+    PlantedProcess longer(side / "a\\vorlund-e2e-exact.exe.exe");
+    PlantedProcess placedName(side / "d\\vorlund-e2e-placed.exe");
+    const PlantedProcess* exact[] = {&byName, &byNameAgain, &byNameElsewhere, &byPath};
+    const PlantedProcess* others[] = {&suffix, &longer, &placedName};
+    for (const PlantedProcess* p : exact) ASSERT_TRUE(p->Started()) << p->Path();
+    for (const PlantedProcess* p : others) ASSERT_TRUE(p->Started()) << p->Path();
+    std::string doc = "<NA><SW NAME=\"E2E Exact Pest\"><FILES>"
+                      "<FILE NAME=\"vorlund-e2e-exact.exe\" PATH=\"\"/>"
+                      "<FILE NAME=\"vorlund-e2e-placed.exe\" PATH=\"" + side / "c" + "\"/>"
+                      "</FILES></SW></NA>";
+    ScrambleBytes(doc);
+    settings.Set("db", scratch.WriteFile("exact.db", doc));
+    settings.Set("log", scratch / "log");
+    settings.Set("ssa", "true");
+    settings.Set("rsa", "true");
+    settings.Set("cloes", "true");
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 120000));
+    EXPECT_EQ(count, "5");  // four processes, and the placed pest's file at its place
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+
+    for (const PlantedProcess* p : exact) EXPECT_TRUE(p->Ended()) << p->Path();
+    for (const PlantedProcess* p : others) EXPECT_FALSE(p->Ended()) << p->Path();
+    EXPECT_FALSE(PathExists(byPath.Path()));
+    for (const PlantedProcess* p : others) EXPECT_TRUE(PathExists(p->Path())) << p->Path();
+    const std::string log = testing_support::AllLogBytes(scratch / "log");
+    EXPECT_EQ(Occurrences(log, "[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n"), 4u) << log;
+    EXPECT_EQ(Occurrences(log, "[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + byPath.Path() + "]\r\n"), 1u) << log;
+    EXPECT_EQ(log.find("DELETE FAILED"), std::string::npos) << log;
+}
+
+// On a terminal server the system gives a program that is not marked aware
+// of it a private Windows folder of the user's, in which no system program
+// lives; the program must see the machine's.
+TEST(ProgramFile, IsMarkedTerminalServerAware) {
+    const std::string bytes = testing_support::ReadFileBytes(platform::GetModuleFolder(false) + "\\vorlund.exe");
+    ASSERT_GE(bytes.size(), sizeof(IMAGE_DOS_HEADER));
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, bytes.data(), sizeof(dos));
+    ASSERT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
+    ASSERT_GE(bytes.size(), static_cast<std::size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS32));
+    IMAGE_NT_HEADERS32 nt;
+    std::memcpy(&nt, bytes.data() + dos.e_lfanew, sizeof(nt));
+    ASSERT_EQ(nt.Signature, IMAGE_NT_SIGNATURE);
+    ASSERT_EQ(nt.OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_NE(nt.OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE, 0);
 }
 
 TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "platform/FolderTools.h"
-#include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "removal/ActionLog.h"
@@ -261,32 +260,86 @@ TEST(RemovalOfRows, ProtectedPlacesAreRefused) {
     EXPECT_FALSE(PathExists(neighbour));
 }
 
-TEST(RemovalOfRows, EndsTheRunningProgramBeforeDeletingIt) {
+// The machine's Windows folder, where the system's own programs live.
+std::string SystemWindowsFolder() {
+    char windows[MAX_PATH] = "";
+    ::GetSystemWindowsDirectoryA(windows, MAX_PATH);
+    return windows;
+}
+
+TEST(RemovalOfExecutables, ARunningProgramIsEndedInEveryInstanceOfExactlyItsFileAndDeleted) {
     ScratchFolder scratch;
     TestSettings settings(scratch / "log", false);
-    PlantedProcess pest(scratch / "Pest Helper.EXE");
-    ASSERT_TRUE(pest.Started());
+    testing_support::MakeFolders(scratch / "other");
+    PlantedProcess first(scratch / "Pest Helper.EXE");
+    PlantedProcess second(first.Path(), PlantedProcess::Plant::StartOnly);
+    // Programs that only share the name, or whose names contain it, run on.
+    PlantedProcess namesake(scratch / "other\\Pest Helper.EXE");
+    PlantedProcess longer(scratch / "xPest Helper.EXE");
+    PlantedProcess extended(scratch / "Pest Helper.EXE.exe");
+    for (const PlantedProcess* p : {&first, &second, &namesake, &longer, &extended}) ASSERT_TRUE(p->Started()) << p->Path();
 
     TestResultsHost host;
-    host.Add(CatFile, platform::ToLower(pest.Path()));  // case does not matter
+    std::string lowered = first.Path();
+    for (char& c : lowered) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+    host.Add(CatFile, lowered);  // case does not matter
     RemoveCheckedItems(host, settings.store);
 
-    EXPECT_TRUE(pest.Ended(10000));
+    EXPECT_TRUE(first.Ended());  // ended before removal returned
+    EXPECT_TRUE(second.Ended());
+    EXPECT_FALSE(namesake.Ended(200));
+    EXPECT_FALSE(longer.Ended());
+    EXPECT_FALSE(extended.Ended());
     EXPECT_EQ(host.Status(0), "Deleted");
-    EXPECT_FALSE(PathExists(pest.Path()));
+    EXPECT_FALSE(PathExists(first.Path()));
     EXPECT_FALSE(PathExists(scratch / "log"));  // no log when the settings say so
 }
 
-TEST(ProcessRemoval, EndsEveryProcessOfTheImageAndLeavesItsFile) {
+TEST(RemovalOfExecutables, AShortSpellingOfTheFileIsTheSameFile) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log", false);
+    PlantedProcess pest(scratch / "Long Pest Helper.exe");
+    ASSERT_TRUE(pest.Started());
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(::GetShortPathNameA(pest.Path().c_str(), shortPath, MAX_PATH), 0u);
+    ASSERT_NE(std::string(shortPath), pest.Path());
+
+    TestResultsHost host;
+    host.Add(CatFile, shortPath);
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_TRUE(pest.Ended());
+    EXPECT_EQ(host.Status(0), "Deleted");
+    EXPECT_FALSE(PathExists(pest.Path()));
+}
+
+TEST(RemovalOfExecutables, NothingIsEndedWhenTheFileCannotBeDeletedAnyway) {
     ScratchFolder scratch;
     TestSettings settings(scratch / "log");
-    PlantedProcess first(scratch / "zq-removal-pest.exe");
-    ASSERT_TRUE(first.Started());
-    PlantedProcess second(first.Path(), PlantedProcess::Plant::FileThere);  // the same program once more
-    ASSERT_TRUE(second.Started());
+    PlantedProcess pest(scratch / "zq-readonly-pest.exe");
+    ASSERT_TRUE(pest.Started());
+    ::SetFileAttributesA(pest.Path().c_str(), FILE_ATTRIBUTE_READONLY);
+
+    TestResultsHost host;
+    host.Add(CatFile, pest.Path());
+    RemoveCheckedItems(host, settings.store);
+
+    EXPECT_EQ(host.Status(0), "Operation Failed");
+    EXPECT_FALSE(pest.Ended(200)) << "a read-only file is not in use: its program is left alone";
+    EXPECT_TRUE(PathExists(pest.Path()));
+    EXPECT_NE(AllLogBytes(scratch / "log").find("[TYPE:FILE]\r\n[ACTION:DELETE FAILED]\r\n"), std::string::npos);
+    ::SetFileAttributesA(pest.Path().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(ProcessRemoval, EndsEveryProcessOfExactlyTheImageAndLeavesItsFile) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log");
     testing_support::MakeFolders(scratch / "other");
-    PlantedProcess namesake(scratch / "other\\zq-removal-pest.exe");  // same name, other folder
-    ASSERT_TRUE(namesake.Started());
+    PlantedProcess first(scratch / "zq-removal-pest.exe");
+    PlantedProcess second(first.Path(), PlantedProcess::Plant::StartOnly);  // the same program once more
+    PlantedProcess namesake(scratch / "other\\zq-removal-pest.exe");      // same name, other folder
+    PlantedProcess longer(scratch / "xzq-removal-pest.exe");
+    for (const PlantedProcess* p : {&first, &second, &namesake, &longer}) ASSERT_TRUE(p->Started()) << p->Path();
 
     TestResultsHost host;
     host.Add(CatProcess, first.Path());
@@ -295,54 +348,33 @@ TEST(ProcessRemoval, EndsEveryProcessOfTheImageAndLeavesItsFile) {
     EXPECT_TRUE(first.Ended());  // ended before removal returned
     EXPECT_TRUE(second.Ended());
     EXPECT_FALSE(namesake.Ended(200));
-    EXPECT_FALSE(IsProcessRunning(first.Path()));
+    EXPECT_FALSE(longer.Ended());
     EXPECT_EQ(host.Status(0), "Deleted");
     EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
     EXPECT_TRUE(PathExists(first.Path())) << "a process row ends the program; its file is a row of its own";
     EXPECT_EQ(AllLogBytes(scratch / "log"), "[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:" + first.Path() + "]\r\n");
 }
 
-TEST(ProcessRemoval, NeverEndsTheProgramItselfNorTheSystemsProcesses) {
-    char windows[MAX_PATH];
-    ::GetWindowsDirectoryA(windows, MAX_PATH);
-    const std::string w = windows;
+TEST(ProcessRemoval, RowsOfProtectedProgramsFailAndTheyRunOn) {
     ScratchFolder scratch;
-    struct Case {
-        std::string imagePath;
-        bool isProtected;
-    };
-    const Case cases[] = {
-        {platform::GetModuleFolder(true), true},
-        {w + "\\system32\\services.exe", true},
-        {w + "\\System32\\SVCHOST.EXE", true},
-        {w + "\\explorer.exe", true},
-        {w + "\\system32\\csrss.exe", true},
-        {w + "\\system32\\lsass.exe", true},
-        {w + "\\system32\\zq-pest.exe", false},  // a pest may hide in the Windows folder
-        {scratch / "svchost.exe", false},       // a system name elsewhere is no system process
-        {w + "x\\services.exe", false},          // a folder whose name only begins like it
-        {"", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsProtectedProcess(c.imagePath), c.isProtected) << c.imagePath;
-
-    // Removal refuses the running ones: a process row for each of them fails.
     TestSettings settings(scratch / "log");
+    // A helper in the system folder stands for the system's programs: only
+    // its place protects it.
+    PlantedProcess system(SystemWindowsFolder() + "\\System32\\zq-vorlund-removal-system.exe",
+                          PlantedProcess::Plant::CopyAndRemove);
+    ASSERT_TRUE(system.Started());
+
     TestResultsHost host;
-    std::vector<std::string> refused = {platform::GetModuleFolder(true)};
-    for (const platform::RunningProcess& process : platform::RunningProcesses()) {
-        if (IsProtectedProcess(process.imagePath) && process.imagePath != refused[0]) refused.push_back(process.imagePath);
-    }
-    ASSERT_GE(refused.size(), 2u) << "the system runs services of its own";
-    for (const std::string& path : refused) host.Add(CatProcess, path, true, "Crafted");
+    host.Add(CatProcess, platform::GetModuleFolder(true), true, "Crafted");
+    host.Add(CatProcess, system.Path(), true, "Crafted");
+    host.Add(CatFile, system.Path(), true, "Crafted");  // a file in use there is not freed by ending its program
     RemoveCheckedItems(host, settings.store);
-    for (std::size_t i = 0; i < refused.size(); ++i) {
-        EXPECT_EQ(host.Status(i), "Operation Failed") << refused[i];
-        EXPECT_FALSE(TerminateProcessByPath(refused[i])) << "nor before deleting their file: " << refused[i];
-        EXPECT_TRUE(IsProcessRunning(refused[i])) << refused[i];
-    }
+
+    for (std::size_t i = 0; i < host.rows.size(); ++i) EXPECT_EQ(host.Status(i), "Operation Failed") << i;
+    EXPECT_FALSE(system.Ended(200));
     EXPECT_EQ(host.messages, std::vector<std::string>{kSomeFailed});
     EXPECT_NE(AllLogBytes(scratch / "log").find("[TYPE:PROCESS]\r\n[ACTION:DELETE FAILED]\r\n[VALUE:" +
-                                                refused[0] + "]\r\n"),
+                                                platform::GetModuleFolder(true) + "]\r\n"),
               std::string::npos);
 }
 

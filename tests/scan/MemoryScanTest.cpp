@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Registry.h"
+#include "removal/Removal.h"
 #include "scan/FileScan.h"
 #include "scan/ProcessScan.h"
 #include "scan/ScanChain.h"
@@ -10,6 +11,8 @@
 #include "scan/ScanTestKit.h"
 #include "support/PlantedProcess.h"
 #include "support/Pump.h"
+#include "support/ResultsTestHost.h"
+#include "support/ResultsTestSettings.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -42,7 +45,7 @@ bool RunMemoryPhase(ScanRig& rig) {
     return PumpUntil([&] { return rig.recorder.phaseDone == 1 && !rig.thread.IsScanning(); });
 }
 
-TEST(ProcessMatching, FollowsTheWalkRuleAndIgnoresBlankNames) {
+TEST(ProcessMatching, OnlyExactPathsOrExactFileNamesMatch) {
     struct Case {
         const char* image;
         const char* itemPath;
@@ -50,17 +53,27 @@ TEST(ProcessMatching, FollowsTheWalkRuleAndIgnoresBlankNames) {
         bool matches;
     };
     const Case cases[] = {
+        // An item with a path: the whole image path, case ignored.
         {"C:\\Tools\\pest.exe", "C:\\Tools", "pest.exe", true},
-        {"C:\\TOOLS\\PEST.EXE", "C:\\Tools", "pest.exe", true},          // equal without regard to case
-        {"C:\\Tools\\pest.exe.bak", "C:\\Tools", "pest.exe", true},      // contains it with the exact case
-        {"C:\\TOOLS\\PEST.EXE.BAK", "C:\\Tools", "pest.exe", false},     // contains it in another case only
+        {"C:\\TOOLS\\PEST.EXE", "C:\\Tools", "pest.exe", true},
+        {"C:\\Tools\\pest.exe.bak", "C:\\Tools", "pest.exe", false},    // containing it is not enough
+        {"D:\\Old\\C:\\Tools\\pest.exe", "C:\\Tools", "pest.exe", false},
+        {"C:\\Tools\\sub\\pest.exe", "C:\\Tools", "pest.exe", false},
+        {"C:\\Tools\\pest.exe", "Tools", "pest.exe", false},
         {"C:\\Other\\pest.exe", "C:\\Tools", "pest.exe", false},
-        {"C:\\x\\pest.exe", "", "pest.exe", true},                       // no path: by name, as the drive search
-        {"C:\\x\\apest.exe", "", "pest.exe", true},
-        {"C:\\x\\PEST.EXE", "", "pest.exe", false},
+        // An item without a path: the image's file name, case ignored.
+        {"C:\\x\\pest.exe", "", "pest.exe", true},
+        {"C:\\x\\PEST.EXE", "", "pest.exe", true},
         {"pest.exe", "", "PEST.EXE", true},
-        {"C:\\x\\pest.exe", "", "", false},                              // an empty name matches nothing
-        {"C:\\x\\pest.exe", "", "   ", false},                           // nor does a blank one
+        {"C:\\Windows\\System32\\dllhost.exe", "", "host.exe", false},  // a suffix of another program's name
+        {"C:\\Windows\\SystemApps\\SearchHost.exe", "", "host.exe", false},
+        {"C:\\Java\\bin\\java.exe", "", "a.exe", false},
+        {"C:\\x\\pest.exe.exe", "", "pest.exe", false},
+        {"C:\\pest.exe\\other.exe", "", "pest.exe", false},             // a folder of that name
+        {"C:\\x\\pest.exe", "", "x\\pest.exe", false},
+        // An empty or blank name matches nothing.
+        {"C:\\x\\pest.exe", "", "", false},
+        {"C:\\x\\pest.exe", "", "   ", false},
         {"C:\\x\\pest.exe", "C:\\x", "", false},
         {"C:\\x\\ \\pest.exe", "C:\\x", " ", false},
     };
@@ -68,6 +81,52 @@ TEST(ProcessMatching, FollowsTheWalkRuleAndIgnoresBlankNames) {
         EXPECT_EQ(ProcessMatchesFileItem(c.image, c.itemPath, c.itemName), c.matches)
             << c.image << " | " << c.itemPath << " | '" << c.itemName << "'";
     }
+}
+
+// Programs whose names only end in, or begin with, a pest's name give no row
+// and are not ended by removing the rows; every process of exactly the
+// pest's name or path gives a row of its own and is ended.
+TEST(MemoryWorker, RowsOnlyForExactProgramsAndRemovingThemEndsOnlyThose) {
+    ScratchFolder scratch;
+    TestSettings settings(scratch / "log", false);
+    for (const char* folder : {"a", "b", "c", "d"}) testing_support::MakeFolders(scratch / folder);
+    PlantedProcess byName(scratch / "a\\zqhost.exe");
+    PlantedProcess byNameAgain(byName.Path(), PlantedProcess::Plant::StartOnly);
+    PlantedProcess byNameElsewhere(scratch / "b\\ZQHOST.EXE");
+    PlantedProcess suffix(scratch / "a\\dllzqhost.exe");
+    PlantedProcess longer(scratch / "a\\zqhost.exe.exe");
+    PlantedProcess byPath(scratch / "c\\zqplaced.exe");
+    PlantedProcess samePlacedName(scratch / "d\\zqplaced.exe");
+    PlantedProcess placedLonger(scratch / "c\\zqplaced.exe.exe");
+    const PlantedProcess* exact[] = {&byName, &byNameAgain, &byNameElsewhere, &byPath};
+    const PlantedProcess* others[] = {&suffix, &longer, &samePlacedName, &placedLonger};
+    for (const PlantedProcess* p : exact) ASSERT_TRUE(p->Started()) << p->Path();
+    for (const PlantedProcess* p : others) ASSERT_TRUE(p->Started()) << p->Path();
+
+    ScanRig rig;
+    ASSERT_TRUE(scan_test::LoadList("<NA>" + Threat("Name Pest", "zqhost.exe", "") +
+                                        Threat("Placed Pest", "zqplaced.exe", scratch / "c") + "</NA>",
+                                    rig.list));
+    ASSERT_TRUE(RunMemoryPhase(rig));
+
+    TestResultsHost host;
+    for (const std::string& line : rig.recorder.lines) {
+        if (line.rfind("Finding Process|", 0) != 0) continue;
+        const std::size_t bar = line.find('|', 16);
+        host.Add(CatProcess, line.substr(bar + 1), true, line.substr(16, bar - 16));
+    }
+    std::vector<std::string> rows;
+    for (const CRowSnapshot& row : host.rows) rows.push_back(row.name + "|" + row.value);
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> expected = {"Name Pest|" + byName.Path(), "Name Pest|" + byName.Path(),
+                                         "Name Pest|" + byNameElsewhere.Path(), "Placed Pest|" + byPath.Path()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected) << "one row per process of an exact name or path";
+
+    RemoveCheckedItems(host, settings.store);
+    for (const PlantedProcess* p : exact) EXPECT_TRUE(p->Ended()) << p->Path();
+    for (const PlantedProcess* p : others) EXPECT_FALSE(p->Ended()) << p->Path();
+    for (std::size_t i = 0; i < host.rows.size(); ++i) EXPECT_EQ(host.Status(i), "Deleted") << host.rows[i].value;
 }
 
 TEST(MemoryWorker, ReportsARunningPestOnceForTheFirstMatchingThreat) {
