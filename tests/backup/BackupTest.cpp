@@ -382,9 +382,9 @@ TEST(BackupFolders, ProtectedPlacesAndTheWorkFolderAreRefused) {
 
 TEST(BackupFolders, LinksAreNeitherEnteredNorCopied) {
     const std::string fixtures = "C:\\vorlund-backup-fixtures";
-    if (!PathExists(fixtures + "\\backup\\found")) {
-        GTEST_SKIP() << "the fixture trees are made by tests/backup/fixture.sh (run by ctest)";
-    }
+    // Made by tests/backup/fixture.sh, which ctest runs before these tests.
+    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((fixtures + "\\backup\\found\\link").c_str()))) << "fixture missing";
+    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((fixtures + "\\backup\\loop\\a\\back").c_str()))) << "fixture missing";
     ScratchFolder scratch;
     TestResultsHost host;
     host.Add(CatFolder, fixtures + "\\backup\\found");

@@ -224,6 +224,9 @@ TEST(ControlBinding, DetachesWhileTheWindowLivesAndWhenItIsDestroyed) {
     EXPECT_EQ(framework::CControl::FromHandle(label), nullptr);
     ::SendMessageA(label, WM_MOUSEMOVE, 0, 0);
     ::SetWindowTextA(label, "still here");
+    char text[32] = "";
+    ::GetWindowTextA(label, text, sizeof(text));
+    EXPECT_STREQ(text, "still here");
 
     CountingControl control;
     ASSERT_TRUE(control.Attach(dialog.Handle(), IDC_UPDATE_MESSAGE));
@@ -232,38 +235,56 @@ TEST(ControlBinding, DetachesWhileTheWindowLivesAndWhenItIsDestroyed) {
     EXPECT_FALSE(control.AttachWindow(label));
 }
 
-TEST(PromptSeam, ScriptedPromptRecordsAndAnswers) {
-    testing_support::ScriptedPrompt prompt;
-    prompt.AnswerMessage(IDYES);
-    prompt.AnswerFolder(framework::FolderChoice::Chosen, "C:\\scan");
-    prompt.AnswerFile(true, "C:\\db\\new.db");
-    framework::IPrompt* before = &framework::Prompt();
+// The program asks every question through Prompt(): the real prompt unless a
+// scope installs another; scopes nest, and each puts back what it found.
+TEST(PromptSeam, ScopesInstallNestAndRestoreThePrompt) {
+    framework::IPrompt* const system = &framework::SystemPrompt();
+    EXPECT_EQ(&framework::Prompt(), system);
+    testing_support::ScriptedPrompt outer, inner;
+    outer.AnswerMessage(IDYES);
+    inner.AnswerMessage(IDNO);
+    inner.AnswerFolder(framework::FolderChoice::Chosen, "C:\\scan");
+    inner.AnswerFile(true, "C:\\db\\new.db");
+    framework::FileDialogRequest request;
+    request.filter = "All Files(*.*)|*.db||";
+    request.initialFile = "C:\\db\\old.db";
     {
-        framework::ScopedPrompt scope(prompt);
-        EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Proceed?", "Vorlund v3.2", MB_YESNO), IDYES);
-        EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Again?", "Vorlund v3.2", MB_OK), IDOK);
-        std::string folder = "C:\\old";
-        EXPECT_EQ(framework::Prompt().BrowseForFolder(nullptr, "Select a folder to scan:", folder),
-                  framework::FolderChoice::Chosen);
-        EXPECT_EQ(folder, "C:\\scan");
-        EXPECT_EQ(framework::Prompt().BrowseForFolder(nullptr, "Select a folder to scan:", folder),
-                  framework::FolderChoice::Cancelled);
-        EXPECT_EQ(folder, "C:\\scan");
-        framework::FileDialogRequest request;
-        request.filter = "All Files(*.*)|*.db||";
-        request.initialFile = "C:\\db\\old.db";
-        request.flags = OFN_FILEMUSTEXIST;
-        std::string file;
-        EXPECT_TRUE(framework::Prompt().OpenFile(request, file));
-        EXPECT_EQ(file, "C:\\db\\new.db");
-        EXPECT_FALSE(framework::Prompt().SaveFile(request, file));
+        // Asserted: a question asked of the real prompt would wait for a person.
+        framework::ScopedPrompt outerScope(outer);
+        ASSERT_EQ(&framework::Prompt(), &outer);
+        {
+            framework::ScopedPrompt innerScope(inner);
+            ASSERT_EQ(&framework::Prompt(), &inner);
+            // Every kind of question reaches the prompt installed last, and its answer comes back.
+            EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Inner?", "Vorlund v3.2", MB_YESNO), IDNO);
+            std::string folder = "C:\\old";
+            EXPECT_EQ(framework::Prompt().BrowseForFolder(nullptr, "Select a folder to scan:", folder),
+                      framework::FolderChoice::Chosen);
+            EXPECT_EQ(folder, "C:\\scan");
+            std::string file;
+            EXPECT_TRUE(framework::Prompt().OpenFile(request, file));
+            EXPECT_EQ(file, "C:\\db\\new.db");
+            EXPECT_FALSE(framework::Prompt().SaveFile(request, file));
+        }
+        ASSERT_EQ(&framework::Prompt(), &outer) << "the inner scope puts the outer prompt back";
+        EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Outer?", "Vorlund v3.2", MB_OKCANCEL), IDYES);
     }
-    EXPECT_EQ(&framework::Prompt(), before);
-    ASSERT_EQ(prompt.Log().size(), 6u);
-    EXPECT_EQ(prompt.Log()[0].text, "Proceed?");
-    EXPECT_EQ(prompt.Log()[0].flags, static_cast<unsigned>(MB_YESNO));
-    EXPECT_EQ(prompt.Log()[4].kind, testing_support::ScriptedPrompt::Kind::OpenFile);
-    EXPECT_EQ(prompt.Log()[4].caption, "All Files(*.*)|*.db||");
+    EXPECT_EQ(&framework::Prompt(), system) << "the outer scope puts the real prompt back";
+
+    using Kind = testing_support::ScriptedPrompt::Kind;
+    ASSERT_EQ(inner.Log().size(), 4u);
+    EXPECT_EQ(inner.Log()[0].kind, Kind::MessageBox);
+    EXPECT_EQ(inner.Log()[0].text, "Inner?");
+    EXPECT_EQ(inner.Log()[0].caption, "Vorlund v3.2");
+    EXPECT_EQ(inner.Log()[0].flags, static_cast<unsigned>(MB_YESNO));
+    EXPECT_EQ(inner.Log()[1].kind, Kind::Folder);
+    EXPECT_EQ(inner.Log()[2].kind, Kind::OpenFile);
+    EXPECT_EQ(inner.Log()[2].text, "C:\\db\\old.db");
+    EXPECT_EQ(inner.Log()[2].caption, "All Files(*.*)|*.db||");
+    EXPECT_EQ(inner.Log()[3].kind, Kind::SaveFile);
+    ASSERT_EQ(outer.Log().size(), 1u) << "nothing asked inside the inner scope reaches the outer prompt";
+    EXPECT_EQ(outer.Log()[0].text, "Outer?");
+    EXPECT_EQ(outer.Log()[0].flags, static_cast<unsigned>(MB_OKCANCEL));
 }
 
 TEST(PromptSeam, FileFiltersBecomeNulSeparatedLists) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "framework/WorkFolder.h"
+#include "platform/FolderTools.h"
 #include "platform/Registry.h"
 #include "scan/DirectoryWalk.h"
 #include "scan/FileScan.h"
@@ -148,9 +149,9 @@ TEST(SystemDriveSearch, ReportsTheFirstPendingSearchAndNeverOneWithABlankName) {
 
 TEST(TreeWalk, EndsOnLinkLoopsAndSkipsPathsTooLong) {
     const std::string fixtures = platform::GetModuleFolder(false) + "\\scan-fixtures";
-    if (::GetFileAttributesA((fixtures + "\\loop").c_str()) == INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "the fixture trees are made by tests/scan/fixture.sh (run by ctest)";
-    }
+    // Made by tests/scan/fixture.sh, which ctest runs before these tests.
+    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((fixtures + "\\loop\\a\\back").c_str()))) << "fixture missing";
+    ASSERT_TRUE(PathExists(fixtures + "\\long\\short.txt")) << "fixture missing";
     CThreatList list;
     DirectWorker worker(&list);
     WalkTree(ListPattern(fixtures + "\\loop"), worker);
