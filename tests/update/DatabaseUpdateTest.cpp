@@ -81,9 +81,8 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-
 const std::string kExpectedQuestion = std::string(wording::kAlreadyUpdated) + "|Alert|" +
-    std::to_string(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
+                                      std::to_string(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
 
 // An update against a real server on 127.0.0.1, with a scratch folder
 // standing for the program's folder.
@@ -392,7 +391,8 @@ TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
         // The update let go of the connection it gave up on.
         ++silentConnections;
-        EXPECT_TRUE(testing_support::WaitUntil([&] { return CountOf(server.Requests(), "closed by the client") >= silentConnections; }));
+        EXPECT_TRUE(testing_support::WaitUntil(
+            [&] { return CountOf(server.Requests(), "closed by the client") >= silentConnections; }));
     }
 }
 
