@@ -211,7 +211,11 @@ TEST_F(IconButtonTest, FlatCheckBoxDrawsItsBoxAndMark) {
     }
     // The mark: inside the box shrunk twice (2..11), m = 4; the middle polyline
     // passes (l+3, b-3) = (5, 8). Shown only when checked and enabled.
-    struct MarkCase { int checked; bool disabled; COLORREF atMark; };
+    struct MarkCase {
+        int checked;
+        bool disabled;
+        COLORREF atMark;
+    };
     const MarkCase marks[] = {
         {1, false, 0x405B58u},
         {0, false, RGB(255, 255, 255)},

@@ -141,15 +141,14 @@ HWND RunningProgram::WaitForFolderChooser(DWORD timeoutMs) const {
 
 HWND RunningProgram::FolderChooser(bool shownOnly) const {
     // Known by its folder tree, whatever the language of its caption.
-    return FindTopWindow([&](HWND window) {
-        return window != main_ && IsDialog(window) && HasChildOfClass(window, WC_TREEVIEWA);
-    }, shownOnly);
+    return FindTopWindow(
+        [&](HWND window) { return window != main_ && IsDialog(window) && HasChildOfClass(window, WC_TREEVIEWA); },
+        shownOnly);
 }
 
 HWND RunningProgram::OpenedDialog(const std::string& caption) const {
-    return FindTopWindow([&](HWND window) {
-        return window != main_ && IsDialog(window) && WindowText(window) == caption;
-    }, false);
+    return FindTopWindow(
+        [&](HWND window) { return window != main_ && IsDialog(window) && WindowText(window) == caption; }, false);
 }
 
 bool RunningProgram::ChooseFolder(const std::string& folder) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/UniqueHandle.h"
+#include "support/Pump.h"
 #include "support/Scratch.h"
 
 namespace e2e {
@@ -38,15 +39,11 @@ private:
     testing_support::ScratchRegistryKey key_;
 };
 
-// Waits until `done` holds or the time is up, without a message loop of its own.
-template <class Done>
-bool WaitFor(Done done, DWORD timeoutMs = 30000) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        ::Sleep(50);
-    }
-    return true;
+// Waits until `done` holds or the time is up, without a message loop of its
+// own (the program works in its own process). Looks less often than in-process
+// waits: each look may ask the program's window thread.
+inline bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 30000) {
+    return testing_support::WaitUntil(done, timeoutMs, 50);
 }
 
 bool PathExists(const std::string& path);

@@ -106,7 +106,7 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     // No scan at start: the program waits in start mode.
     EXPECT_TRUE(Visible(program.Main(), IDC_SCAN_NOW));
     EXPECT_FALSE(Visible(program.Main(), IDC_STOP_SCAN));
-    ASSERT_EQ(ScanNowCount(program, settings), "2");  // the file at its known place and the key
+    ASSERT_EQ(ScanNowCount(program, settings), "2");                        // the file at its known place and the key
     EXPECT_TRUE(testing_support::KeyPresent(HKEY_CURRENT_USER, kPestKey));  // nothing is removed unless asked
 
     // Backup... through the real save dialog: the archive holds the key's export.

@@ -66,9 +66,10 @@ std::string Fixtures() { return platform::GetModuleFolder(false) + "\\platform-f
 // Links inside a found folder are never followed: what they point at stays
 // whole (also an empty folder, which removing through the link would take),
 // and a link leading back up ends the walk instead of looping. The test
-// prefix shows the fixture's Unix links as folder reparse points but can't
-// remove one as a link: a deletion that meets one leaves it, stops there and
-// reports failure.
+// prefix shows the fixture's Unix links as folder reparse points whose link
+// data can't be read; only a link whose data names another place is removed,
+// so a deletion that meets one of these leaves it, stops there and reports
+// failure.
 TEST(FolderDeletion, NeverFollowsLinks) {
     const std::string root = Fixtures();
     const auto isLink = [](const std::string& path) { return IsLinkEntry(::GetFileAttributesA(path.c_str())); };
@@ -79,6 +80,7 @@ TEST(FolderDeletion, NeverFollowsLinks) {
     EXPECT_FALSE(isLink(root + "\\precious"));
 
     // A link named as the found folder itself is removed as a link, or not at all.
+    EXPECT_FALSE(RemoveFolderLink(root + "\\found\\to-empty"));
     EXPECT_FALSE(DeleteFolder(root + "\\found\\to-empty"));
     EXPECT_TRUE(isLink(root + "\\found\\to-empty"));
     EXPECT_TRUE(FolderExists(root + "\\precious-empty"));

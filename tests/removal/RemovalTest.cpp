@@ -182,7 +182,7 @@ TEST(RemovalOfRows, RegistryFailuresAreReportedAsFailed) {
 // The places of the system and of the program are only ever asked about
 // here: a regression must not be able to delete them from the test machine.
 TEST(ProtectedPlaces, AreTheSystemsAndTheProgramsOwnAndWhatHoldsThem) {
-    const auto folder = [](UINT (WINAPI* get)(LPSTR, UINT)) {
+    const auto folder = [](UINT(WINAPI * get)(LPSTR, UINT)) {
         char buffer[MAX_PATH];
         return std::string(buffer, get(buffer, MAX_PATH));
     };
@@ -207,9 +207,9 @@ TEST(ProtectedPlaces, AreTheSystemsAndTheProgramsOwnAndWhatHoldsThem) {
         {temp, true},
         {programFolder, true},
         {programFolder.substr(0, programFolder.rfind('\\')), true},  // holds the program
-        {windows + "\\zq-pest-folder", false},                    // a pest may hide in the Windows folder
-        {windows + "x", false},                                   // a name that only begins like it
-        {scratch / "pestdir", false},                             // inside the temporary folder
+        {windows + "\\zq-pest-folder", false},                       // a pest may hide in the Windows folder
+        {windows + "x", false},                                      // a name that only begins like it
+        {scratch / "pestdir", false},                                // inside the temporary folder
     };
     for (const FolderCase& c : folders) EXPECT_EQ(IsProtectedFolder(c.path), c.isProtected) << "folder " << c.path;
 
@@ -394,8 +394,8 @@ TEST(RemovalOfRows, LibraryAndControlFilesAreDeletedAtOnce) {
     EXPECT_FALSE(PathExists(library));
     EXPECT_FALSE(PathExists(control));
     EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
-    EXPECT_EQ(AllLogBytes(scratch / "log"), "[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + library + "]\r\n"
-                                            "[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:" + control + "]\r\n");
+    const std::string record = "[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:";
+    EXPECT_EQ(AllLogBytes(scratch / "log"), record + library + "]\r\n" + record + control + "]\r\n");
 }
 
 TEST(ActionLogFiles, NamesFollowTheUtcSecond) {

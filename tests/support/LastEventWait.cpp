@@ -12,13 +12,7 @@ bool LastEventWait::Reached(const CScanWorker& worker, bool pump, DWORD timeoutM
     const auto reached = [&] {
         return worker.State() == WorkerState::Finishing && ::WaitForSingleObject(taken_, 0) == WAIT_TIMEOUT;
     };
-    if (pump) return PumpUntil(reached, timeoutMs);
-    const DWORD start = ::GetTickCount();
-    while (!reached()) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        ::Sleep(10);
-    }
-    return true;
+    return pump ? PumpUntil(reached, timeoutMs) : WaitUntil(reached, timeoutMs);
 }
 
 }  // namespace testing_support

@@ -20,6 +20,15 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD pollMs) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::Sleep(pollMs);
+    }
+    return true;
+}
+
 bool PumpPostedSoFar(DWORD timeoutMs) {
     // A thread message of the tests' own, told apart from an earlier marker by its number.
     static const UINT marker = ::RegisterWindowMessageA("VorlundTestPostedMarker");

@@ -104,9 +104,8 @@ std::array<int, 6> SecondOfName(const std::string& name) {
 
 std::string AllLogBytes(const std::string& folder) {
     auto files = FilesIn(folder);
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return SecondOfName(a.first) < SecondOfName(b.first);
-    });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& a, const auto& b) { return SecondOfName(a.first) < SecondOfName(b.first); });
     std::string all;
     for (const auto& [name, bytes] : files) all += bytes;
     return all;

@@ -12,6 +12,7 @@
 #include "platform/UniqueHandle.h"
 #include "support/DevelopmentKeys.h"
 #include "support/LocalHttpServer.h"
+#include "support/Pump.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 #include "update/DatabaseUpdate.h"
@@ -80,18 +81,8 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-// True once `done` holds, checked every 50 ms for up to 20 s.
-template <class Done>
-bool WaitUntil(Done done) {
-    for (int tries = 0; tries < 400; ++tries) {
-        if (done()) return true;
-        ::Sleep(50);
-    }
-    return done();
-}
-
 const std::string kExpectedQuestion = std::string(wording::kAlreadyUpdated) + "|Alert|" +
-    std::to_string(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
+                                      std::to_string(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
 
 // An update against a real server on 127.0.0.1, with a scratch folder
 // standing for the program's folder.
@@ -415,7 +406,8 @@ TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
         // The update let go of the connection it gave up on.
         ++silentConnections;
-        EXPECT_TRUE(WaitUntil([&] { return CountOf(server.Requests(), "closed by the client") >= silentConnections; }));
+        EXPECT_TRUE(testing_support::WaitUntil(
+            [&] { return CountOf(server.Requests(), "closed by the client") >= silentConnections; }));
     }
 }
 
