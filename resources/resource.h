@@ -17,6 +17,7 @@
 #define IDS_BACKUP_FAILED       106
 #define IDS_ITEMS_REMOVED       107
 #define IDS_REMOVE_FAILED       108
+#define IDS_NOTHING_TO_BACKUP   109
 
 // System-menu command of "&About Us...".
 #define IDM_ABOUTBOX            0x0010

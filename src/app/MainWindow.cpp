@@ -327,9 +327,9 @@ void CMainWindow::ShowSettingsPage(bool show) {
 // ---- messages ---------------------------------------------------------------------------
 
 LRESULT CMainWindow::OnScanFinished(WPARAM, LPARAM) {
-    // Inside a removal or backup (their message boxes and dialogs pump
-    // messages) the end of the scan waits until that command is done.
-    if (removalOrBackupRunning_) {
+    // Inside a removal, backup or restore (their message boxes and dialogs
+    // pump messages) the end of the scan waits until that command is done.
+    if (exclusiveCommandRunning_) {
         scanFinishedWaiting_ = true;
         return 0;
     }
@@ -340,7 +340,7 @@ LRESULT CMainWindow::OnScanFinished(WPARAM, LPARAM) {
 void CMainWindow::FinishScan() {
     platform::RegWriteString(HKEY_CURRENT_USER, settings_.registryKey, "lastscanresult",
                              platform::Format("%d", resultsPage_->RowCount()));
-    if (settings_.removeAfterScan) RunRemovalOrBackup(&CMainWindow::RunRemoval);
+    if (settings_.removeAfterScan) RunExclusive(&CMainWindow::RunRemoval);
 }
 
 LRESULT CMainWindow::OnSettingsClosed(WPARAM, LPARAM) {
@@ -468,19 +468,27 @@ void CMainWindow::OnScanFolder() {
     if (scanThread_) scanThread_->BeginScan(UM_SCAN_FOLDER);
 }
 
-void CMainWindow::OnDelete() { RunRemovalOrBackup(&CMainWindow::RunRemoval); }
+void CMainWindow::OnDelete() { RunExclusive(&CMainWindow::RunRemoval); }
 
-void CMainWindow::OnBackup() { RunRemovalOrBackup(&CMainWindow::RunBackup); }
+void CMainWindow::OnBackup() { RunExclusive(&CMainWindow::RunBackup); }
 
 void CMainWindow::RunRemoval() { RemoveCheckedItems(*this, settings_); }
 
-void CMainWindow::RunBackup() { BackupCheckedItems(*this); }
+void CMainWindow::RunBackup() { BackupCheckedItems(*this, settings_); }
 
-void CMainWindow::RunRemovalOrBackup(void (CMainWindow::*command)()) {
-    if (removalOrBackupRunning_) return;
-    removalOrBackupRunning_ = true;
+void CMainWindow::RunRestore() {
+    if (IsScanning()) {
+        Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
+        return;
+    }
+    RestoreFromBackup(Handle(), settings_);
+}
+
+void CMainWindow::RunExclusive(void (CMainWindow::*command)()) {
+    if (exclusiveCommandRunning_) return;
+    exclusiveCommandRunning_ = true;
     (this->*command)();
-    removalOrBackupRunning_ = false;
+    exclusiveCommandRunning_ = false;
     // Not after the window has gone (Exit while a message box was open).
     if (scanFinishedWaiting_ && Handle() != nullptr) {
         scanFinishedWaiting_ = false;
@@ -515,13 +523,7 @@ void CMainWindow::OnAbout() {
     about.DoModal(Handle());
 }
 
-void CMainWindow::OnRestore() {
-    if (IsScanning()) {
-        Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
-        return;
-    }
-    RestoreFromBackup(Handle(), settings_);
-}
+void CMainWindow::OnRestore() { RunExclusive(&CMainWindow::RunRestore); }
 
 void CMainWindow::OnIgnoredItems() {
     if (IsScanning()) {
@@ -533,7 +535,7 @@ void CMainWindow::OnIgnoredItems() {
 }
 
 void CMainWindow::IgnoreRows(const std::vector<CRowSnapshot>& rows) {
-    if (IsScanning() || removalOrBackupRunning_) {
+    if (IsScanning() || exclusiveCommandRunning_) {
         Ask(kScanRunning, MB_OK | MB_ICONQUESTION);
         return;
     }

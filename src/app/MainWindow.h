@@ -89,12 +89,13 @@ private:
     void IgnoreRows(const std::vector<CRowSnapshot>& rows);
     void OnMinimize();
 
-    // Removal and backup never run inside each other: runs `command` unless
-    // one of them (with its dialogs and message boxes) is already running,
-    // then handles a scan end that arrived meanwhile.
-    void RunRemovalOrBackup(void (CMainWindow::*command)());
+    // Removal, backup and restore never run inside each other: runs
+    // `command` unless one of them (with its dialogs and message boxes) is
+    // already running, then handles a scan end that arrived meanwhile.
+    void RunExclusive(void (CMainWindow::*command)());
     void RunRemoval();
     void RunBackup();
+    void RunRestore();
     // What the end of a scan does: the row count into the registry, then
     // the removal when the settings ask for it.
     void FinishScan();
@@ -146,8 +147,8 @@ private:
     std::unique_ptr<CSettingsPage> settingsPage_;
     bool resultsMode_ = false;
     bool returnToResults_ = false;
-    // True while a removal or a backup runs (see RunRemovalOrBackup).
-    bool removalOrBackupRunning_ = false;
+    // True while a removal, a backup or a restore runs (see RunExclusive).
+    bool exclusiveCommandRunning_ = false;
     // A scan end that arrived while it ran, handled once it is done.
     bool scanFinishedWaiting_ = false;
     std::string lastFolder_;

@@ -3,8 +3,12 @@
 #include <windows.h>
 
 #include "backup/BackupContents.h"
+#include "backup/BackupOrigin.h"
+#include "backup/RestorePlaces.h"
 #include "backup/ZipArchiveWriter.h"
+#include "database/ThreatDatabase.h"
 #include "framework/ProgramString.h"
+#include "framework/WorkFolder.h"
 #include "platform/FolderTools.h"
 #include "platform/Text.h"
 #include "removal/ActionLog.h"
@@ -13,14 +17,9 @@
 #include "removal/RegistryRemoval.h"
 #include "removal/Removal.h"
 #include "resource.h"
+#include "settings/SettingsStore.h"
 
 namespace {
-
-std::string TempFolder() {
-    char buffer[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathA(sizeof(buffer), buffer);
-    return length != 0 && length < sizeof(buffer) ? std::string(buffer, length) : std::string();
-}
 
 // The short form of `path` when it exists (so regedit's quoting can't trip
 // over it), else `path` unchanged.
@@ -30,11 +29,10 @@ std::string ShortFormIfExists(const std::string& path) {
     return length != 0 && length < sizeof(buffer) ? std::string(buffer, length) : path;
 }
 
-// The manifest's record of a copy; its TYPE is the category's record word.
-std::string ManifestRecord(const CRowSnapshot& row, const std::string& entry) {
-    const RowCategory* category = FindRowCategory(row.category);
-    return platform::Format("[TYPE:%s]\r\n[NAME:%s]\r\n[PATH:%s]\r\n[ARCHIVE:%s]\r\n", category ? category->record : "",
-                            row.name.c_str(), row.value.c_str(), entry.c_str());
+// The folder holding `path` ("C:\" for a file at a drive's root); "" when none.
+std::string ParentFolder(const std::string& path) {
+    const std::string parent = platform::ParentPath(path);
+    return parent.size() == 2 && parent[1] == ':' ? parent + "\\" : parent;
 }
 
 // Exports `key` into `target` with the registry editor and waits for it (an
@@ -43,22 +41,24 @@ std::string ManifestRecord(const CRowSnapshot& row, const std::string& entry) {
 bool ExportRegistryKey(const std::string& target, const std::string& key) {
     ::DeleteFileA(target.c_str());
     const std::string parameters = platform::Format("/e \"%s\" \"%s\"", ShortFormIfExists(target).c_str(), key.c_str());
-    if (RunAndWait("regedit.exe", parameters, kExportTimeoutMs) && PathExists(target)) return true;
+    if (RunAndWait(RegistryEditorPath(), parameters, kExportTimeoutMs) && PathExists(target)) return true;
     ::DeleteFileA(target.c_str());
     return false;
 }
 
-// The key a registry row's export covers ("ROOT\\key\\path"): the root and
-// key the scan tested, kept with the row. Rows that lack them fall back to
-// their displayed text. False for a row that names no key below its root:
-// a whole root is never exported.
-bool RegistryExportKey(const CRowSnapshot& row, bool isKeyRow, std::string& key) {
+// The key a registry row's export covers ("ROOT\\key\\path") and, for a value
+// row, the value's name: the root, key and name the scan tested, kept with
+// the row. Rows that lack them fall back to their displayed text. False for a
+// row that names no key below its root: a whole root is never exported.
+bool RegistryRowPlace(const CRowSnapshot& row, bool isKeyRow, std::string& key, std::string& valueName) {
     std::string root = row.regRoot;
     std::string path = row.regKey;
+    valueName = row.regValueName;
     if (root.empty()) {
         std::string keyPath, last;
         SplitRegistryPath(row.value, root, keyPath, last);
         path = isKeyRow ? keyPath + "\\" + last : keyPath;
+        valueName = isKeyRow ? std::string() : last;
     }
     while (!path.empty() && path.front() == '\\') path.erase(0, 1);
     while (!path.empty() && path.back() == '\\') path.pop_back();
@@ -77,12 +77,13 @@ bool AllDigits(const std::string& name) {
 // Where a copy goes, relative to the work folder: its bare name at the top
 // level while that name is free, else a sub-folder named after the row's
 // number n (unique per row), so that no copy replaces another copy, the
-// manifest or a registry export. Names that the archive's own files use
-// (the manifest, export names, numbers) always go to the sub-folder.
+// manifest, the origin tag or a registry export. Names that the archive's
+// own files use (the manifest, the tag, export names, numbers) always go to
+// the sub-folder.
 std::string CopyPlace(const std::string& work, const std::string& bare, int n) {
     bool keyExport = false;
-    const bool reserved =
-        platform::EqualsNoCase(bare, kManifestName) || IsRegistryExportName(bare, keyExport) || AllDigits(bare);
+    const bool reserved = platform::EqualsNoCase(bare, kManifestName) || platform::EqualsNoCase(bare, kOriginTagName) ||
+                          IsRegistryExportName(bare, keyExport) || AllDigits(bare);
     if (!reserved && !PathExists(work + "\\" + bare)) return bare;
     return platform::Format("%d\\%s", n, bare.c_str());
 }
@@ -107,8 +108,9 @@ bool SaveCopy(const CRowSnapshot& row, const std::string& work) {
     const bool isFolder = row.category == CatFolder;
     const std::string bare = platform::BareName(row.value);
     // Names beginning with "." are left out of the archive, and a place that
-    // is no full path can't be found again: such a copy could never be restored.
-    if (bare.empty() || bare[0] == '.' || !IsAbsolutePath(row.value)) return false;
+    // restore could never write back is not worth a copy.
+    std::string why;
+    if (bare.empty() || bare[0] == '.' || !IsRestorablePathText(row.value, why)) return false;
     if (isFolder ? !FolderMayBeCopied(row.value, work) : !PathExists(row.value) || FolderExists(row.value)) {
         return false;
     }
@@ -119,28 +121,63 @@ bool SaveCopy(const CRowSnapshot& row, const std::string& work) {
     if (!holder.empty() && !CreateFolderPath(holder)) return false;
     const bool copied = isFolder ? CopyFolderTree(row.value, target)
                                  : ::CopyFileA(row.value.c_str(), target.c_str(), TRUE) != FALSE;
-    const std::string entry = EntryName(place) + (isFolder ? "/" : "");
-    if (copied && AppendBackupManifest(ManifestRecord(row, entry))) return true;
+    CBackupItem item;
+    item.category = row.category;
+    item.name = row.name;
+    item.path = row.value;
+    item.entry = EntryName(place) + (isFolder ? "/" : "");
+    if (copied && AppendBackupManifest(ComposeManifestRecord(item))) return true;
     if (isFolder) {
-        DeleteFolder(target);
+        ForceDeleteFolderContents(target);
+        ::RemoveDirectoryA(target.c_str());
     } else {
+        ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileA(target.c_str());
     }
     if (!holder.empty()) ::RemoveDirectoryA(holder.c_str());
     return false;
 }
 
-// Saves one checked row into the work folder; true when its item was saved.
-// Exports the key of a registry row into the work folder: "rkBackupN.reg"
-// for a found key, "rvBackupN.reg" for the key of a found value.
+// Exports a registry row's key into the work folder and lists it in the
+// manifest; true when both were made.
 bool SaveExport(const CRowSnapshot& row, const std::string& work) {
     const bool isKeyRow = row.category == CatRegKey;
-    std::string key;
-    return RegistryExportKey(row, isKeyRow, key) &&
-           ExportRegistryKey(
-               platform::Format("%s\\%s%d.reg", work.c_str(), isKeyRow ? "rkBackup" : "rvBackup", row.row + 1), key);
+    CBackupItem item;
+    item.category = row.category;
+    item.name = row.name;
+    std::string why;
+    // A key restore would refuse (a protected one, or under a root it does not
+    // know by its full name) is not worth an export.
+    if (!RegistryRowPlace(row, isKeyRow, item.path, item.valueName) ||
+        !IsRestorableRegistryPlace(item.path, isKeyRow, why)) {
+        return false;
+    }
+    item.entry = platform::Format("%s%d.reg", isKeyRow ? "rkBackup" : "rvBackup", row.row + 1);
+    const std::string target = work + "\\" + item.entry;
+    if (!ExportRegistryKey(target, item.path)) return false;
+    if (AppendBackupManifest(ComposeManifestRecord(item))) return true;
+    ::DeleteFileA(target.c_str());
+    return false;
 }
 
+// True for a checked row whose item a backup saves (a "Process" row has
+// nothing to copy: its program is a "File" row of its own when found).
+bool HasSomethingToSave(const CRowSnapshot& row) {
+    if (row.checked != 1) return false;
+    switch (row.category) {
+        case CatRegKey:
+        case CatRegValue:
+        case CatFile:
+        case CatFolder:
+        case CatCookie: return true;
+        case CatProcess:
+        case CatDriveScan:
+        case CatFolderScan: return false;
+    }
+    return false;
+}
+
+// Saves one checked row into the work folder; true when its item was saved.
 bool SaveRow(const CRowSnapshot& row, const std::string& work) {
     switch (row.category) {
         case CatRegKey:
@@ -160,15 +197,41 @@ bool IsEmptyWorkFolder(const std::string& work) {
     return FolderExists(work) && ForEachEntry(work, [](const std::string&, bool) { return false; });
 }
 
+// Packs the work folder with its origin tag into a temporary file beside
+// `archive` and moves it over `archive` once it is complete; true when it did.
+bool WriteArchive(const std::string& work, const std::string& archive, const std::string& secret) {
+    const std::string folder = ParentFolder(archive);
+    char temporary[MAX_PATH];
+    if (folder.empty() || ::GetTempFileNameA(folder.c_str(), "vor", 0, temporary) == 0) return false;
+    CZipArchiveWriter writer;
+    std::string manifest, tag;
+    bool complete = writer.Open(temporary, secret) && writer.AddFolderToArchive(work) &&
+                    ReadWholeFile(work + "\\" + kManifestName, manifest) &&
+                    MakeOriginTag(secret, manifest, writer.Entries(), tag) && writer.AddBytes(kOriginTagName, tag);
+    complete = writer.Close() && complete;
+    if (complete && ::MoveFileExA(temporary, archive.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    ::DeleteFileA(temporary);
+    return false;
+}
+
 }  // namespace
 
-std::string BackupWorkFolder() { return TempFolder() + "vorbackup"; }
+std::string BackupWorkFolder() { return ProgramWorkFolder(); }
+
+std::string RegistryEditorPath() {
+    char folder[MAX_PATH + 1];
+    const UINT length = ::GetWindowsDirectoryA(folder, sizeof(folder));
+    if (length == 0 || length >= sizeof(folder)) return std::string();
+    return std::string(folder, length) + "\\regedit.exe";
+}
 
 bool AppendBackupManifest(const std::string& record) {
     return AppendRecordToFile(BackupWorkFolder() + "\\" + kManifestName, record);
 }
 
-void BackupCheckedItems(IResultsHost& host) {
+void BackupCheckedItems(IResultsHost& host, const CSettingsStore& settings) {
     if (!host.InResultsMode()) return;
     if (host.RowCount() == 0) {
         host.ShowMessage(LoadProgramString(IDS_NO_ITEMS));
@@ -177,7 +240,7 @@ void BackupCheckedItems(IResultsHost& host) {
     std::vector<CRowSnapshot> rows = host.CollectRows();
     const std::string work = BackupWorkFolder();
     if (FolderExists(work)) {
-        DeleteFolderContents(work);
+        ForceDeleteFolderContents(work);
     } else {
         CreateFolderPath(work);
     }
@@ -187,29 +250,40 @@ void BackupCheckedItems(IResultsHost& host) {
         host.ShowMessage(LoadProgramString(IDS_BACKUP_FAILED));
         return;
     }
+    // An archive without a single item would be one restore refuses.
+    bool anythingToSave = false;
+    for (const CRowSnapshot& row : rows) anythingToSave = anythingToSave || HasSomethingToSave(row);
+    if (!anythingToSave) {
+        host.ShowMessage(LoadProgramString(IDS_NOTHING_TO_BACKUP));
+        return;
+    }
 
     std::string chosen;
     if (!host.AskArchivePath(chosen)) return;
+    std::string secret;
+    if (!EnsureBackupSecret(settings.registryKey, secret)) {
+        host.ShowMessage(LoadProgramString(IDS_BACKUP_FAILED));
+        return;
+    }
 
     bool allSaved = true;
+    bool anySaved = false;
     for (CRowSnapshot& row : rows) {
         if (row.checked != 1) continue;
         const bool saved = SaveRow(row, work);
         allSaved = allSaved && saved;
+        anySaved = anySaved || (saved && HasSomethingToSave(row));
         row.status = saved ? "Backup" : "Operation Failed";
         host.UpdateRowStatus(row);
     }
 
     // The name the user chose always gets ".zip" appended.
     const std::string archive = chosen + ".zip";
-    CZipArchiveWriter writer;
-    if (!writer.Open(archive)) {
-        host.ShowMessage(LoadProgramString(IDS_BACKUP_FAILED));
-        return;
-    }
-    const bool added = writer.AddFolderToArchive(work);
-    const bool closed = writer.Close();
-    if (!added || !closed || !allSaved) {
+    const bool written = anySaved && WriteArchive(work, archive, secret);
+    // The copies are in the archive (or the backup failed): none stays
+    // unpacked in the temporary folder.
+    ForceDeleteFolderContents(work);
+    if (!written || !allSaved) {
         host.ShowMessage(LoadProgramString(IDS_BACKUP_FAILED));
         return;
     }

@@ -1,14 +1,11 @@
 #include "backup/ZipArchiveReader.h"
 
-#include <windows.h>
-
 #include <unzip.h>
-
-#include "platform/UniqueHandle.h"
+// After it: iowin32.h needs the declarations it brings.
+#include <iowin32.h>
 
 namespace {
-constexpr unsigned kBlockSize = 16384;
-constexpr std::size_t kMaxNameLength = 1024;
+constexpr unsigned kBlockSize = 65536;
 }  // namespace
 
 CZipArchiveReader::~CZipArchiveReader() { Close(); }
@@ -16,25 +13,32 @@ CZipArchiveReader::~CZipArchiveReader() { Close(); }
 void CZipArchiveReader::Close() {
     if (zip_ != nullptr) unzClose(zip_);
     zip_ = nullptr;
-    names_.clear();
+    entries_.clear();
     positions_.clear();
 }
 
 bool CZipArchiveReader::Open(const std::string& path) {
     Close();
-    zip_ = unzOpen(path.c_str());
+    // The system's own 64-bit file calls: the C library's, as minizip calls
+    // them on this platform, cut positions to 32 bits.
+    zlib_filefunc64_def files;
+    fill_win32_filefunc64A(&files);
+    zip_ = unzOpen2_64(path.c_str(), &files);
     if (zip_ == nullptr) return false;
+    std::size_t nameBytes = 0;
     int status = unzGoToFirstFile(zip_);
     while (status == UNZ_OK) {
         char name[kMaxNameLength + 1];
-        unz_file_info info;
-        if (unzGetCurrentFileInfo(zip_, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK ||
-            info.size_filename > kMaxNameLength) {
+        unz_file_info64 info;
+        if (entries_.size() >= kMaxEntries ||
+            unzGetCurrentFileInfo64(zip_, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename > kMaxNameLength || (nameBytes += info.size_filename) > kMaxNameBytes) {
             break;
         }
-        unz_file_pos position;
-        if (unzGetFilePos(zip_, &position) != UNZ_OK) break;
-        names_.emplace_back(name, info.size_filename);
+        unz64_file_pos position;
+        if (unzGetFilePos64(zip_, &position) != UNZ_OK) break;
+        entries_.push_back(
+            {std::string(name, info.size_filename), info.uncompressed_size, static_cast<uint32_t>(info.crc)});
         positions_.push_back({position.pos_in_zip_directory, position.num_of_file});
         status = unzGoToNextFile(zip_);
     }
@@ -47,35 +51,46 @@ bool CZipArchiveReader::Open(const std::string& path) {
 }
 
 std::size_t CZipArchiveReader::Find(const std::string& name) const {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        if (names_[i] == name) return i;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].name == name) return i;
     }
     return npos;
 }
 
-template <class Sink>
-bool CZipArchiveReader::Stream(std::size_t index, Sink&& sink) {
+std::size_t CZipArchiveReader::Count(const std::string& name) const {
+    std::size_t count = 0;
+    for (const CZipEntry& entry : entries_) count += entry.name == name ? 1 : 0;
+    return count;
+}
+
+bool CZipArchiveReader::Stream(std::size_t index, const std::function<bool(const char*, std::size_t)>& sink) {
     if (zip_ == nullptr || index >= positions_.size()) return false;
-    unz_file_pos position{positions_[index].directoryOffset, positions_[index].fileNumber};
-    if (unzGoToFilePos(zip_, &position) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK) return false;
-    char block[kBlockSize];
+    unz64_file_pos position{positions_[index].directoryOffset, positions_[index].fileNumber};
+    if (unzGoToFilePos64(zip_, &position) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK) return false;
+    // The reader never inflates past the declared size; a shorter stream
+    // shows as fewer bytes than declared.
+    std::vector<char> block(kBlockSize);
+    uint64_t total = 0;
     bool ok = true;
     for (;;) {
-        const int read = unzReadCurrentFile(zip_, block, kBlockSize);
+        const int read = unzReadCurrentFile(zip_, block.data(), kBlockSize);
         if (read < 0) ok = false;
         if (read <= 0) break;
-        if (!sink(block, static_cast<std::size_t>(read))) {
+        total += static_cast<uint64_t>(read);
+        if (!sink(block.data(), static_cast<std::size_t>(read))) {
             ok = false;
             break;
         }
     }
-    // Closing after the last byte checks the entry's checksum.
+    // Closing after the last declared byte checks the CRC-32 (only then).
     const int closed = unzCloseCurrentFile(zip_);
-    return ok && closed == UNZ_OK;
+    return ok && total == entries_[index].size && closed == UNZ_OK;
 }
 
-bool CZipArchiveReader::Read(std::size_t index, std::string& bytes) {
+bool CZipArchiveReader::Read(std::size_t index, std::size_t maxSize, std::string& bytes) {
+    if (index >= entries_.size() || entries_[index].size > maxSize) return false;
     std::string content;
+    content.reserve(static_cast<std::size_t>(entries_[index].size));
     if (!Stream(index, [&](const char* data, std::size_t size) {
             content.append(data, size);
             return true;
@@ -84,24 +99,4 @@ bool CZipArchiveReader::Read(std::size_t index, std::string& bytes) {
     }
     bytes.swap(content);
     return true;
-}
-
-bool CZipArchiveReader::Check(std::size_t index) {
-    return Stream(index, [](const char*, std::size_t) { return true; });
-}
-
-bool CZipArchiveReader::Extract(std::size_t index, const std::string& target) {
-    if (zip_ == nullptr || index >= positions_.size()) return false;
-    bool written = false;
-    {
-        platform::UniqueFile file(::CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return false;
-        written = Stream(index, [&](const char* data, std::size_t size) {
-            DWORD done = 0;
-            return ::WriteFile(file.Get(), data, static_cast<DWORD>(size), &done, nullptr) && done == size;
-        });
-    }
-    if (!written) ::DeleteFileA(target.c_str());
-    return written;
 }

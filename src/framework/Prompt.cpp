@@ -47,7 +47,9 @@ private:
         dialog.nMaxFile = static_cast<DWORD>(buffer.size());
         dialog.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
         dialog.lpstrDefExt = request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
-        dialog.Flags = OFN_EXPLORER | request.flags;
+        // The current folder stays where it was: a program started later by
+        // its bare name must not be looked up in the folder the user browsed to.
+        dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | request.flags;
         const BOOL chosen = save ? ::GetSaveFileNameA(&dialog) : ::GetOpenFileNameA(&dialog);
         if (!chosen) return false;
         path = buffer.data();

@@ -17,7 +17,7 @@ struct FileDialogRequest {
     std::string filter;            // pairs separated by '|', ended by "||": "Backup (*.zip)|*.zip||"
     std::string initialFile;       // shown in the name box
     std::string defaultExtension;  // without the dot; "" = none
-    DWORD flags = 0;               // OFN_... flags added to OFN_EXPLORER
+    DWORD flags = 0;               // OFN_... flags added to OFN_EXPLORER and OFN_NOCHANGEDIR
 };
 
 enum class FolderChoice {
@@ -35,6 +35,7 @@ public:
     // is written only when the result is Chosen.
     virtual FolderChoice BrowseForFolder(HWND owner, const std::string& title, std::string& path) = 0;
     // GetOpenFileNameA / GetSaveFileNameA: true with the chosen full path.
+    // The current folder is the same afterwards (OFN_NOCHANGEDIR).
     virtual bool OpenFile(const FileDialogRequest& request, std::string& path) = 0;
     virtual bool SaveFile(const FileDialogRequest& request, std::string& path) = 0;
 };

@@ -55,23 +55,37 @@ bool DeleteFolder(const std::string& path) {
     return ::RemoveDirectoryA(path.c_str()) != FALSE;
 }
 
-bool DeleteFolderContents(const std::string& path) {
+namespace {
+
+bool DeleteContents(const std::string& path, bool force) {
     if (!FolderExists(path)) return false;
     bool ok = true;
     ForEachEntryData(path, [&](const WIN32_FIND_DATAA& entry) {
         const std::string full = path + "\\" + entry.cFileName;
+        const bool readOnly = (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        if (force && readOnly && !IsLinkEntry(entry)) {
+            ::SetFileAttributesA(full.c_str(), entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        }
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             // A file, or a link to one: deleting it removes the link, not its target.
             ok = ::DeleteFileA(full.c_str()) != FALSE;
         } else if (IsLinkEntry(entry)) {
             ok = RemoveFolderLink(full);
-        } else if (DeleteFolderContents(full)) {
+        } else if (DeleteContents(full, force)) {
             ok = ::RemoveDirectoryA(full.c_str()) != FALSE;
+        } else {
+            ok = false;
         }
         return ok;
     });
     return ok;
 }
+
+}  // namespace
+
+bool DeleteFolderContents(const std::string& path) { return DeleteContents(path, false); }
+
+bool ForceDeleteFolderContents(const std::string& path) { return DeleteContents(path, true); }
 
 bool CreateFolderPath(const std::string& given) {
     std::string path = given;

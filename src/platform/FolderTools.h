@@ -42,6 +42,11 @@ bool DeleteFolder(const std::string& path);
 // False when no folder exists at the path or something could not be deleted.
 bool DeleteFolderContents(const std::string& path);
 
+// DeleteFolderContents for a folder of the program's own, whose files may be
+// copies that kept the read-only attribute of what they were copied from: a
+// read-only file or folder in it is made writable and deleted too.
+bool ForceDeleteFolderContents(const std::string& path);
+
 // Creates every missing folder along `path` (drive or network share prefixes
 // are taken as existing). True when no creation failed.
 bool CreateFolderPath(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include <process.h>
 
+#include "framework/WorkFolder.h"
+
 namespace {
 
 // How long a start request waits for a thread that has left its last run.
@@ -182,6 +184,8 @@ bool CScanWorker::Shutdown(DWORD timeoutMs) {
 void CScanWorker::Pause() const { ::WaitForSingleObject(stopEvent_.Get(), kPauseMs); }
 
 bool CScanWorker::Report(const CScanEvent& event) {
+    // The program's own copies of findings are no findings of their own.
+    if (event.kind == EventFinding && IsInProgramWorkFolder(event.displayValue)) return true;
     if (report_ != nullptr && report_(reportContext_, event, *this)) return true;
     cancelled_ = true;  // stopped, or nobody left to report to: the run ends here
     return false;

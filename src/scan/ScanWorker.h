@@ -118,7 +118,8 @@ public:
     // --- the routine, on the worker's own thread (or the caller of direct calls) ---
     // True once the worker is not to go on: Stop was called for this run.
     bool ShouldStop() const { return cancelled_.load(); }
-    // Passes `event` to the report callback; false when the routine must end now.
+    // Passes `event` to the report callback; false when the routine must end
+    // now. A finding in the program's work folder (WorkFolder.h) is passed over.
     bool Report(const CScanEvent& event);
     // Reports the routine's last event and returns once the receiver has
     // taken it (or the worker was stopped); the routine then returns.

@@ -12,6 +12,7 @@
 #include "app/WebPages.h"
 #include "resource.h"
 #include "support/HtmAssociation.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestWindows.h"
 
 using testing_support::HostWindow;
@@ -182,9 +183,11 @@ TEST(AboutBoxRun, TheCloseButtonEndsItWithCancel) {
 }
 
 TEST(VendorWebPages, AreTheSitesRootAndItsFixedPages) {
-    ::SetEnvironmentVariableA("VORLUND_SITE", "http://127.0.0.1:8123/");
-    const WebPages pages = VendorWebPages();
-    ::SetEnvironmentVariableA("VORLUND_SITE", nullptr);
+    WebPages pages;
+    {
+        testing_support::ScopedEnvironment site("VORLUND_SITE", "http://127.0.0.1:8123/");
+        pages = VendorWebPages();
+    }
     EXPECT_EQ(pages.home, "http://127.0.0.1:8123");
     EXPECT_EQ(pages.support, "http://127.0.0.1:8123/support.htm");
     EXPECT_EQ(pages.affiliates, "http://127.0.0.1:8123/affiliates.htm");

@@ -1,15 +1,16 @@
 #!/bin/sh
 # Found folders with links for the backup tests, which Windows code can't
 # make under Wine: Unix symbolic links to folders, which Wine shows as folder
-# reparse points. Made fresh in BUILD/backup-fixtures, which the test prefix
-# reaches as B:\backup-fixtures.
+# reparse points. Made fresh on drive C: of the test prefix (the build folder
+# is a removable drive there, whose items backup and restore leave alone), as
+# C:\vorlund-backup-fixtures.
 #   backup/found/   a found folder: real.txt and a link to ../../precious
 #   backup/loop/    a found folder whose links a/back -> .. and a/self -> .
 #                   lead back up
 #   precious/       what the link points at; must stay whole and out of the
 #                   archive
 set -eu
-root="$1/backup-fixtures"
+root="$1/wineprefix/drive_c/vorlund-backup-fixtures"
 rm -rf "$root"
 mkdir -p "$root/precious/inner" "$root/backup/found" "$root/backup/loop/a"
 echo keep > "$root/precious/keep.txt"

@@ -209,10 +209,25 @@ TEST_F(IconButtonTest, FlatCheckBoxDrawsItsBoxAndMark) {
             EXPECT_EQ(canvas.At(0, c.top - 1), RGB(9, 9, 9));
         }
     }
-    Canvas canvas(13, 13, RGB(9, 9, 9));
-    option.SetChecked(1);
-    option.Paint(canvas.Dc(), {0, 0, 13, 13}, false);
-    // inside the box shrunk twice (2..11): m = 4; the middle polyline passes (l+3, b-3) = (5, 8)
-    EXPECT_EQ(canvas.At(5, 8), 0x405B58u);
-    option.Paint(canvas.Dc(), {0, 0, 13, 13}, true);   // disabled: no mark
+    // The mark: inside the box shrunk twice (2..11), m = 4; the middle polyline
+    // passes (l+3, b-3) = (5, 8). Shown only when checked and enabled.
+    struct MarkCase {
+        int checked;
+        bool disabled;
+        COLORREF atMark;
+    };
+    const MarkCase marks[] = {
+        {1, false, 0x405B58u},
+        {0, false, RGB(255, 255, 255)},
+        {1, true, RGB(255, 255, 255)},
+        {0, true, RGB(255, 255, 255)},
+    };
+    for (const MarkCase& c : marks) {
+        SCOPED_TRACE(::testing::Message() << "checked " << c.checked << ", disabled " << c.disabled);
+        Canvas canvas(13, 13, RGB(9, 9, 9));
+        option.SetChecked(c.checked);
+        option.Paint(canvas.Dc(), {0, 0, 13, 13}, c.disabled);
+        EXPECT_EQ(canvas.At(5, 8), c.atMark);
+        EXPECT_EQ(canvas.At(0, 0), 0x405B58u);  // the box is drawn in every state
+    }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "database/ThreatDatabase.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -27,22 +28,6 @@ std::string Folder(UINT (WINAPI* get)(LPSTR, UINT)) {
     return std::string(buffer, get(buffer, MAX_PATH));
 }
 
-// Sets ProgramFiles for one scope.
-class ProgramFilesAs {
-public:
-    explicit ProgramFilesAs(const char* value) {
-        had_ = ::GetEnvironmentVariableA("ProgramFiles", saved_, MAX_PATH) != 0;
-        ::SetEnvironmentVariableA("ProgramFiles", value);
-    }
-    ~ProgramFilesAs() { ::SetEnvironmentVariableA("ProgramFiles", had_ ? saved_ : nullptr); }
-    ProgramFilesAs(const ProgramFilesAs&) = delete;
-    ProgramFilesAs& operator=(const ProgramFilesAs&) = delete;
-
-private:
-    char saved_[MAX_PATH] = "";
-    bool had_ = false;
-};
-
 }  // namespace
 
 TEST(PathPlaceholders, ReplacedOneNameAfterTheOther) {
@@ -56,7 +41,7 @@ TEST(PathPlaceholders, ReplacedOneNameAfterTheOther) {
     };
     testing_support::ScratchFolder folder;
     for (const char* value : programFiles) {
-        ProgramFilesAs scope(value);
+        testing_support::ScopedEnvironment programFilesAs("ProgramFiles", value);
         std::string document = "<NA><SW><FILES>";
         for (const char* path : paths) document += std::string("<FILE PATH=\"") + path + "\"/>";
         document += "</FILES></SW></NA>";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/ThreatDatabase.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 
 using testing_support::ScratchFolder;
@@ -186,12 +187,11 @@ TEST(ThreatDatabaseLoading, UnreadableFileGivesMinusOneAndLeavesTheList) {
 }
 
 TEST(ThreatDatabaseLoading, UndefinedProgramFilesStaysLiteral) {
-    char saved[MAX_PATH] = "";
-    const bool had = ::GetEnvironmentVariableA("ProgramFiles", saved, MAX_PATH) != 0;
-    ::SetEnvironmentVariableA("ProgramFiles", nullptr);
     CThreatList list;
-    LoadText("<NA><SW><FILES><FILE PATH=\"PFDir\\v\\w.exe\"/></FILES></SW></NA>", list);
-    if (had) ::SetEnvironmentVariableA("ProgramFiles", saved);
+    {
+        testing_support::ScopedEnvironment undefined("ProgramFiles", nullptr);
+        LoadText("<NA><SW><FILES><FILE PATH=\"PFDir\\v\\w.exe\"/></FILES></SW></NA>", list);
+    }
     ASSERT_EQ(list.Count(), 1u);
     ASSERT_EQ(list.Records()[0].files.size(), 1u);
     EXPECT_EQ(list.Records()[0].files[0].path, "%ProgramFiles%\\v\\w.exe");

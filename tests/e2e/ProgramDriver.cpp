@@ -28,6 +28,7 @@ namespace {
 struct TopWindowSearch {
     DWORD processId;
     const std::function<bool(HWND)>* match;
+    bool shownOnly;
     HWND found;
 };
 
@@ -35,7 +36,9 @@ BOOL CALLBACK FindMatchingTopWindow(HWND window, LPARAM lParam) {
     auto* search = reinterpret_cast<TopWindowSearch*>(lParam);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !::IsWindowVisible(window) || !(*search->match)(window)) return TRUE;
+    if (owner != search->processId || (search->shownOnly && !::IsWindowVisible(window)) || !(*search->match)(window)) {
+        return TRUE;
+    }
     search->found = window;
     return FALSE;
 }
@@ -89,8 +92,8 @@ RunningProgram::~RunningProgram() {
     }
 }
 
-HWND RunningProgram::FindTopWindow(const std::function<bool(HWND)>& match) const {
-    TopWindowSearch search{processId_, &match, nullptr};
+HWND RunningProgram::FindTopWindow(const std::function<bool(HWND)>& match, bool shownOnly) const {
+    TopWindowSearch search{processId_, &match, shownOnly, nullptr};
     ::EnumWindows(FindMatchingTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -132,14 +135,20 @@ bool RunningProgram::AnswerFileDialog(const std::string& caption, const std::str
 
 HWND RunningProgram::WaitForFolderChooser(DWORD timeoutMs) const {
     HWND chooser = nullptr;
-    WaitFor([&] {
-        // Known by its folder tree, whatever the language of its caption.
-        chooser = FindTopWindow([&](HWND window) {
-            return window != main_ && IsDialog(window) && HasChildOfClass(window, WC_TREEVIEWA);
-        });
-        return chooser != nullptr;
-    }, timeoutMs);
+    WaitFor([&] { return (chooser = FolderChooser(true)) != nullptr; }, timeoutMs);
     return chooser;
+}
+
+HWND RunningProgram::FolderChooser(bool shownOnly) const {
+    // Known by its folder tree, whatever the language of its caption.
+    return FindTopWindow(
+        [&](HWND window) { return window != main_ && IsDialog(window) && HasChildOfClass(window, WC_TREEVIEWA); },
+        shownOnly);
+}
+
+HWND RunningProgram::OpenedDialog(const std::string& caption) const {
+    return FindTopWindow(
+        [&](HWND window) { return window != main_ && IsDialog(window) && WindowText(window) == caption; }, false);
 }
 
 bool RunningProgram::ChooseFolder(const std::string& folder) {
@@ -176,9 +185,33 @@ bool RunningProgram::WaitForUpdateWindow(std::vector<std::string>* shown) const 
     return WaitFor([&] { return updateWindow() != nullptr; }) && WaitFor(gone, 60000);
 }
 
+bool RunningProgram::Barrier() const {
+    const HWND box = Descendant(main_, IDC_DATABASE_PATH);
+    if (!box) return false;
+    const auto selection = [&](DWORD_PTR& packed) {
+        return ::SendMessageTimeoutA(box, EM_GETSEL, 0, 0, SMTO_NORMAL, 10000, &packed) != 0;
+    };
+    DWORD_PTR before = 0;
+    if (!selection(before)) return false;
+    const WORD start = LOWORD(before) == 1 ? 2 : 1;  // another selection than the one there
+    if (!::PostMessageA(box, EM_SETSEL, start, start + 1)) return false;
+    return WaitFor([&] {
+        DWORD_PTR now = 0;
+        return selection(now) && LOWORD(now) == start && HIWORD(now) == start + 1;
+    });
+}
+
 HWND RunningProgram::WaitForMain() {
     WaitFor([&] { return (main_ = FindDialog(kProductName, nullptr, true)) != nullptr; });
     return main_;
+}
+
+std::string ScanNowCount(RunningProgram& program, ProgramSettings& settings, DWORD timeoutMs) {
+    settings.Clear("lastscanresult");
+    program.Click(IDC_SCAN_NOW);
+    std::string count;
+    if (!WaitFor([&] { return settings.Get("lastscanresult", count); }, timeoutMs)) return "(no scan end)";
+    return count;
 }
 
 std::string MessageBoxText(HWND box) {
@@ -238,12 +271,13 @@ namespace {
 
 struct DescendantSearch {
     int id;
+    bool visibleOnly;
     HWND found;
 };
 
-BOOL CALLBACK FindVisibleDescendant(HWND child, LPARAM lParam) {
+BOOL CALLBACK FindDescendant(HWND child, LPARAM lParam) {
     auto* search = reinterpret_cast<DescendantSearch*>(lParam);
-    if (::GetDlgCtrlID(child) != search->id || !::IsWindowVisible(child)) return TRUE;
+    if (::GetDlgCtrlID(child) != search->id || (search->visibleOnly && !::IsWindowVisible(child))) return TRUE;
     search->found = child;
     return FALSE;
 }
@@ -251,8 +285,14 @@ BOOL CALLBACK FindVisibleDescendant(HWND child, LPARAM lParam) {
 }  // namespace
 
 HWND VisibleDescendant(HWND window, int id) {
-    DescendantSearch search{id, nullptr};
-    ::EnumChildWindows(window, FindVisibleDescendant, reinterpret_cast<LPARAM>(&search));
+    DescendantSearch search{id, true, nullptr};
+    ::EnumChildWindows(window, FindDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND Descendant(HWND window, int id) {
+    DescendantSearch search{id, false, nullptr};
+    ::EnumChildWindows(window, FindDescendant, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

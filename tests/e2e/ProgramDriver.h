@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/UniqueHandle.h"
+#include "support/Pump.h"
 #include "support/Scratch.h"
 
 namespace e2e {
@@ -38,15 +39,11 @@ private:
     testing_support::ScratchRegistryKey key_;
 };
 
-// Waits until `done` holds or the time is up, without a message loop of its own.
-template <class Done>
-bool WaitFor(Done done, DWORD timeoutMs = 30000) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        ::Sleep(50);
-    }
-    return true;
+// Waits until `done` holds or the time is up, without a message loop of its
+// own (the program works in its own process). Looks less often than in-process
+// waits: each look may ask the program's window thread.
+inline bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 30000) {
+    return testing_support::WaitUntil(done, timeoutMs, 50);
 }
 
 bool PathExists(const std::string& path);
@@ -78,6 +75,12 @@ public:
     bool AnswerFileDialog(const std::string& caption, const std::string& path);
     // The real folder chooser of the program, once it shows; null when none came.
     HWND WaitForFolderChooser(DWORD timeoutMs = 30000) const;
+    // The folder chooser, and a dialog captioned `caption`, from the moment
+    // they are made: a modal dialog shows itself only once its queue has run
+    // empty, so one opened by a command the program has handled may not show
+    // yet. Null when there is none.
+    HWND FolderChooser(bool shownOnly = false) const;
+    HWND OpenedDialog(const std::string& caption) const;
     // Waits for the folder chooser, selects `folder` in it and presses OK;
     // false when no chooser came.
     bool ChooseFolder(const std::string& folder);
@@ -88,16 +91,29 @@ public:
     // Looks for the main window again (after a question that came before it).
     HWND WaitForMain();
     void Click(int id) { ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    // The barrier behind a request that must change nothing: waits until the
+    // program's window thread has handled every message posted to it before
+    // this call, also inside a dialog or message box of the program. Posted
+    // messages are handled in order, so it posts a request of its own that
+    // changes nothing else (a selection in the settings page's path box,
+    // which exists shown or hidden and holds the database path) and waits
+    // until the box reports it. False when that did not come in time.
+    bool Barrier() const;
     bool Exited(DWORD timeoutMs) const { return ::WaitForSingleObject(process_.Get(), timeoutMs) == WAIT_OBJECT_0; }
 
 private:
-    // The first visible top-level window of the program for which `match` holds.
-    HWND FindTopWindow(const std::function<bool(HWND)>& match) const;
+    // The first top-level window of the program for which `match` holds,
+    // visible ones only with `shownOnly`.
+    HWND FindTopWindow(const std::function<bool(HWND)>& match, bool shownOnly = true) const;
 
     platform::UniqueHandleObject process_;
     DWORD processId_ = 0;
     HWND main_ = nullptr;
 };
+
+// Scan Now, then the row count the program records at the scan's end (it is
+// cleared first); "(no scan end)" when none came in time.
+std::string ScanNowCount(RunningProgram& program, ProgramSettings& settings, DWORD timeoutMs = 120000);
 
 // The text of message box `box`.
 std::string MessageBoxText(HWND box);
@@ -149,6 +165,9 @@ std::string WriteSlowDatabase(const ScratchFolder& folder, int absentFiles = 150
 
 // A visible control `id` anywhere below `window` (pages sit inside the page frame).
 HWND VisibleDescendant(HWND window, int id);
+
+// Control `id` anywhere below `window`, shown or hidden.
+HWND Descendant(HWND window, int id);
 
 bool Visible(HWND main, int id);
 

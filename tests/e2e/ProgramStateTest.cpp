@@ -21,6 +21,7 @@
 #include "support/ScratchCookies.h"
 #include "support/ScratchDrive.h"
 #include "update/DatabaseUpdate.h"
+#include "update/UpdateWording.h"
 
 using testing_support::LocalHttpServer;
 using testing_support::ScopedEnvironment;
@@ -32,15 +33,6 @@ namespace {
 
 const char kDatabaseQuestion[] = "Spyware database has been found corrupt or missing.";
 const char kRemoved[] = "All selected items have been removed from your system successfully.";
-
-// Scan Now, then the row count the program records at the scan's end.
-std::string ScanNowCount(RunningProgram& program, ProgramSettings& settings) {
-    settings.Clear("lastscanresult");
-    program.Click(IDC_SCAN_NOW);
-    std::string count;
-    if (!WaitFor([&] { return settings.Get("lastscanresult", count); }, 120000)) return "(no scan end)";
-    return count;
-}
 
 // Scan Folder... of `folder` through the real chooser, then the row count.
 std::string ScanFolderCount(RunningProgram& program, ProgramSettings& settings, const std::string& folder) {
@@ -129,9 +121,9 @@ TEST(ProgramDatabase, UnusableDatabaseAsksLikeAMissingOne) {
         settings.Set("db", scratch.WriteFile("unusable.db", c.bytes));
 
         RunningProgram program;
-        EXPECT_EQ(program.Main(), nullptr) << "the program started without asking";
-        const HWND box = program.Main() ? nullptr : program.WaitForMessageBox();
-        if (!box) continue;
+        ASSERT_EQ(program.Main(), nullptr) << "the program started without asking";
+        const HWND box = program.WaitForMessageBox();
+        ASSERT_NE(box, nullptr) << "no question came";
         EXPECT_EQ(MessageBoxText(box).rfind(kDatabaseQuestion, 0), 0u) << MessageBoxText(box);
         Press(box, IDYES);
         const HWND main = program.WaitForMain();
@@ -226,7 +218,7 @@ TEST(ProgramUpdate, UnsignedDownloadIsRefusedAndTheOldDatabaseStaysInUse) {
         std::vector<std::string> shown;
         ASSERT_TRUE(program.WaitForUpdateWindow(&shown));
         ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back(), kUpdateNotVerifiedText);
+        EXPECT_EQ(shown.back(), wording::kNotVerified);
         EXPECT_FALSE(PathExists(site.InstalledPath())) << "the unsigned database was put in place";
 
         EXPECT_EQ(ScanNowCount(program, settings), "1") << "the scan did not use the database in use before";
@@ -275,13 +267,23 @@ TEST(ProgramDuringAScan, StopAnsweredAfterTheScanEndedDoesNothingMore) {
     ASSERT_TRUE(WaitFor([&] { return ProgressLine(main) == "Scan Completed!"; }, 30000)) << ProgressLine(main);
     Press(question, IDYES);
 
-    // Every removal message that comes, answered.
+    // Every message that comes is answered: the removal's, which the scan's
+    // end brings (while the question was open or after it), until the
+    // question has gone and the program has handled what was posted meanwhile.
     std::vector<std::string> messages;
-    while (const HWND box = program.WaitForMessageBox(3000, question)) {
-        messages.push_back(MessageBoxText(box));
-        Press(box, IDOK);
-        WaitFor([&] { return !::IsWindow(box); });
-    }
+    const auto answerShown = [&] {
+        while (const HWND box = program.WaitForMessageBox(0, question)) {
+            messages.push_back(MessageBoxText(box));
+            Press(box, IDOK);
+            WaitFor([&] { return !::IsWindow(box); });
+        }
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        answerShown();
+        return !::IsWindow(question);
+    }));
+    ASSERT_TRUE(program.Barrier());
+    answerShown();
     EXPECT_EQ(messages, std::vector<std::string>{kRemoved});
     std::string count;
     EXPECT_TRUE(settings.Get("lastscanresult", count));

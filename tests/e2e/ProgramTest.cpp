@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <shlobj.h>
+
+#include <zip.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,10 +19,17 @@
 #include "resource.h"
 #include "support/PlantedProcess.h"
 #include "support/Scratch.h"
+#include "support/ScratchCookies.h"
 
 using testing_support::ScratchFolder;
 using testing_support::ScratchRegistryKey;
 using namespace e2e;
+
+namespace {
+
+const char kScanRunning[] = "Scan is under progress. Click on Stop Scan button to proceed.";
+
+}  // namespace
 
 TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     ScratchFolder scratch;
@@ -32,13 +40,9 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
     runKey.Write("VorlundE2EPestRun", "pest.exe");
     runKey.Write("Neighbour", "fine.exe");
     scratch.WriteFile("pestfolder\\inner\\a.txt", "a");
-    char cookies[MAX_PATH] = "";
-    ASSERT_TRUE(::SHGetSpecialFolderPathA(nullptr, cookies, CSIDL_COOKIES, TRUE));
-    testing_support::MakeFolders(cookies);
-    const std::string cookie = std::string(cookies) + "\\user@vorlunde2ecookie[1].txt";
-    FILE* cookieFile = std::fopen(cookie.c_str(), "wb");
-    ASSERT_NE(cookieFile, nullptr);
-    std::fclose(cookieFile);
+    testing_support::ScratchCookies cookies;
+    ASSERT_FALSE(cookies.Folder().empty());
+    const std::string cookie = cookies.Write("user@vorlunde2ecookie[1].txt");
 
     // Every kind of item: a file, a folder, a key, a value and a cookie.
     std::string doc = "<NA><SW NAME=\"E2E Pest\"><DIRECTORIES><DIR NAME=\"pestfolder\" PATH=\"" + scratch.Path() +
@@ -57,6 +61,9 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
 
     RunningProgram program;
     ASSERT_NE(program.Main(), nullptr);
+    // The options the program saves at exit are gone from the registry once it is up.
+    settings.Clear("ras");
+    settings.Clear("ssa");
     std::string count;
     ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
     EXPECT_EQ(count, "5");
@@ -79,9 +86,11 @@ TEST(Program, ScansAtStartAndRemovesWhatItFoundWhenAsked) {
 
     program.Click(IDC_EXIT);
     EXPECT_TRUE(program.Exited(20000));
-    std::string saved;
-    EXPECT_TRUE(settings.Get("ras", saved));  // saved at exit
+    std::string saved;  // written back at exit
+    EXPECT_TRUE(settings.Get("ras", saved));
     EXPECT_EQ(saved, "false");
+    EXPECT_TRUE(settings.Get("ssa", saved));
+    EXPECT_EQ(saved, "true");
 }
 
 TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
@@ -94,11 +103,10 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
 
     RunningProgram program;
     ASSERT_NE(program.Main(), nullptr);
-    std::string count;
-    EXPECT_FALSE(settings.Get("lastscanresult", count));  // no scan at start
-    program.Click(IDC_SCAN_NOW);
-    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
-    EXPECT_EQ(count, "2");  // the file at its known place and the key
+    // No scan at start: the program waits in start mode.
+    EXPECT_TRUE(Visible(program.Main(), IDC_SCAN_NOW));
+    EXPECT_FALSE(Visible(program.Main(), IDC_STOP_SCAN));
+    ASSERT_EQ(ScanNowCount(program, settings), "2");                        // the file at its known place and the key
     EXPECT_TRUE(testing_support::KeyPresent(HKEY_CURRENT_USER, kPestKey));  // nothing is removed unless asked
 
     // Backup... through the real save dialog: the archive holds the key's export.
@@ -113,12 +121,15 @@ TEST(Program, ScanNowRecordsTheFindingsAndDeleteAsksNothingElse) {
     program.Click(IDC_DELETE);
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
     EXPECT_FALSE(testing_support::KeyPresent(HKEY_CURRENT_USER, kPestKey));
-    EXPECT_FALSE(WaitFor([&] { return ::GetFileAttributesA((scratch / "log").c_str()) != INVALID_FILE_ATTRIBUTES; },
-                         500));  // no log unless the settings ask for one
+    // The removal is over when its message shows: no log unless the settings ask for one.
+    EXPECT_FALSE(PathExists(scratch / "log"));
 
     program.Click(IDC_BACK);
     program.Click(IDC_DELETE);  // start mode: nothing happens
-    EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1500));
+    // Settings... behind it: once its page shows, Delete has been handled.
+    program.Click(IDC_SETTINGS);
+    ASSERT_TRUE(WaitFor([&] { return VisibleDescendant(program.Main(), IDC_DATABASE_PATH) != nullptr; }));
+    EXPECT_EQ(program.FindDialog(kProductName, program.Main()), nullptr);
 }
 
 TEST(Program, ScanNowFindsARunningPestWithItsFilesAndDeleteEndsAndRemovesThem) {
@@ -138,10 +149,8 @@ TEST(Program, ScanNowFindsARunningPestWithItsFilesAndDeleteEndsAndRemovesThem) {
 
     RunningProgram program;
     ASSERT_NE(program.Main(), nullptr);
-    program.Click(IDC_SCAN_NOW);  // with the ticks a new user starts with
-    std::string count;
-    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 120000));
-    EXPECT_EQ(count, "3");  // the running program, and both files at their place
+    // With the ticks a new user starts with: the running program, and both files at their place.
+    ASSERT_EQ(ScanNowCount(program, settings), "3");
     EXPECT_FALSE(pest.Ended());  // nothing is removed unless asked
 
     program.Click(IDC_DELETE);
@@ -297,6 +306,88 @@ TEST(Program, RestoreFromBackupBringsBackWhatDeleteRemoved) {
     EXPECT_NE(log.find("[TYPE:FILE]\r\n[ACTION:RESTORED]\r\n[VALUE:" + file + "]\r\n"), std::string::npos) << log;
 }
 
+// An archive crafted elsewhere (mailed as "your backup"), naming a file for
+// the user's start-up: refused through the real dialogs, nothing written.
+TEST(Program, RestoreRefusesAnArchiveThisProgramDidNotMake) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    settings.Set("db", WriteDatabase(scratch));
+    const std::string planted = scratch / "Startup\\vorlund-e2e-planted.exe";
+    const std::string archive = scratch / "your backup.zip";
+    const std::string manifest = "[TYPE:FILE]\r\n[NAME:Pest]\r\n[PATH:" + planted + "]\r\n[ARCHIVE:planted.exe]\r\n";
+    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"Config.ini", manifest},
+                                      std::pair<std::string, std::string>{"planted.exe", "MZ not yours"}}) {
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
+    ASSERT_TRUE(program.AnswerFileDialog("Open", archive));
+    const std::string refusal = program.AnswerMessageBox(IDOK);
+    EXPECT_EQ(
+        refusal.rfind(
+            "Nothing was restored from\n" + archive + "\n\nIt was not made by this program on this Windows account", 0),
+        0u)
+        << refusal;
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog(kProductName, program.Main()) != nullptr; }, 1000))
+        << "no question follows a refusal";
+    EXPECT_FALSE(PathExists(scratch / "Startup"));
+}
+
+TEST(Program, RestoreDeleteAndBackupNeverRunInsideEachOther) {
+    ScratchFolder scratch;
+    ProgramSettings settings;
+    ScratchRegistryKey pestKey(kPestKey);
+    pestKey.Write("x", "1");
+    settings.Set("db", WriteDatabase(scratch));
+    settings.Set("ssa", "true");
+    RunningProgram program;
+    ASSERT_NE(program.Main(), nullptr);
+    std::string count;
+    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
+    const auto restoreAsked = [&] { ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0); };
+
+    // Restore while Backup's save dialog is open, and while Delete's message shows: refused.
+    program.Click(IDC_BACKUP);
+    HWND save = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (save = program.FindDialog("Save As", program.Main())) != nullptr; }));
+    restoreAsked();
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog("Open", program.Main()) != nullptr; }, 1500));
+    ::PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(save); }));
+
+    // Delete and Backup while Restore's open dialog is up: refused.
+    restoreAsked();
+    HWND open = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (open = program.FindDialog("Open", program.Main())) != nullptr; }));
+    program.Click(IDC_DELETE);
+    program.Click(IDC_BACKUP);
+    EXPECT_FALSE(WaitFor(
+        [&] {
+            return program.FindDialog(kProductName, program.Main()) != nullptr ||
+                   program.FindDialog("Save As", program.Main()) != nullptr;
+        },
+        1500));
+    EXPECT_TRUE(pestKey.Exists());
+    ::PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(open); }));
+
+    program.Click(IDC_DELETE);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = program.FindDialog(kProductName, program.Main())) != nullptr; }));
+    restoreAsked();
+    EXPECT_FALSE(WaitFor([&] { return program.FindDialog("Open", program.Main()) != nullptr; }, 1500));
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
+}
+
 TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
     ScratchFolder scratch;
     ProgramSettings settings;
@@ -323,10 +414,7 @@ TEST(Program, MissingDatabaseAsksAndOpensTheSettingsPage) {
     ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_SCAN_NOW); }));  // back in start mode
 
     // The scan uses the database just applied: its file and its key are found.
-    program.Click(IDC_SCAN_NOW);
-    std::string count;
-    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
-    EXPECT_EQ(count, "2");
+    EXPECT_EQ(ScanNowCount(program, settings), "2");
 }
 
 TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
@@ -340,24 +428,33 @@ TEST(ProgramDuringAScan, StopScanAndSettingsAskFirst) {
     ASSERT_TRUE(WaitFor([&] { return SlowScanRunning(program.Main()); }));
 
     // Restore from Backup... and Scan Folder... wait for the scan to be stopped:
-    // they only say so, and open no dialog.
+    // they only say so, and open no dialog. The next command's message shows
+    // only once the command before has been handled, so its dialog would be there.
     ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0020, 0);
-    EXPECT_EQ(program.AnswerMessageBox(IDOK), "Scan is under progress. Click on Stop Scan button to proceed.");
-    EXPECT_EQ(program.FindDialog("Open", program.Main()), nullptr);
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), kScanRunning);
     program.Click(IDC_SCAN_FOLDER);
-    EXPECT_EQ(program.AnswerMessageBox(IDOK), "Scan is under progress. Click on Stop Scan button to proceed.");
-    EXPECT_EQ(program.WaitForFolderChooser(1500), nullptr);
+    HWND box = program.WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(program.OpenedDialog("Open"), nullptr) << "Restore from Backup... opened its dialog";
+    EXPECT_EQ(program.AnswerMessageBox(IDOK), kScanRunning);
 
-    // Settings... answered No changes nothing.
+    // Settings... answered No changes nothing: the scan goes on, in results mode.
     program.Click(IDC_SETTINGS);
+    box = program.WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(program.FolderChooser(), nullptr) << "Scan Folder... opened the chooser";
     EXPECT_EQ(program.AnswerMessageBox(IDNO).rfind("Scan is under progress.", 0), 0u);
-    std::string count;
-    EXPECT_FALSE(settings.Get("lastscanresult", count));
+    ASSERT_TRUE(program.Barrier());
     EXPECT_TRUE(Visible(program.Main(), IDC_STOP_SCAN));
+    EXPECT_EQ(VisibleDescendant(program.Main(), IDC_DATABASE_PATH), nullptr) << "the settings page shows";
+    const std::string shown = ProgressLine(program.Main());
+    EXPECT_TRUE(WaitFor([&] { return ProgressLine(program.Main()) != shown && SlowScanRunning(program.Main()); }))
+        << "the scan did not go on: " << ProgressLine(program.Main());
 
     // Stop Scan answered Yes ends the scan at once, in results mode.
     program.Click(IDC_STOP_SCAN);
     EXPECT_EQ(program.AnswerMessageBox(IDYES).rfind("Scan is under progress.", 0), 0u);
+    std::string count;
     ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 10000));
     EXPECT_EQ(count, "0");
     EXPECT_TRUE(Visible(program.Main(), IDC_BACK));
@@ -420,10 +517,7 @@ TEST(Program, DeleteRemovesRegistryFindingsUnderTheRootsTheyWereFoundUnder) {
 
     RunningProgram program;
     ASSERT_NE(program.Main(), nullptr);
-    program.Click(IDC_SCAN_NOW);
-    std::string count;
-    ASSERT_TRUE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000));
-    EXPECT_EQ(count, "4");
+    EXPECT_EQ(ScanNowCount(program, settings), "4");
 
     program.Click(IDC_DELETE);
     EXPECT_EQ(program.AnswerMessageBox(IDOK), "All selected items have been removed from your system successfully.");
@@ -463,8 +557,10 @@ TEST(ProgramDuringAScan, AScanEndWaitsForAnOpenDeleteOrBackup) {
     const auto scanEndedUnder = [&](HWND open) {
         // The scan runs on while `open` is shown; its end must change nothing yet.
         EXPECT_TRUE(WaitFor([&] { return ProgressLine(program.Main()) == "Scan Completed!"; }, 60000));
+        // The end of the scan was posted with that line; it has been handled once the barrier has.
+        EXPECT_TRUE(program.Barrier());
         std::string count;
-        EXPECT_FALSE(WaitFor([&] { return settings.Get("lastscanresult", count); }, 1500));
+        EXPECT_FALSE(settings.Get("lastscanresult", count));
         EXPECT_TRUE(pestB.Exists()) << "no removal inside the open command";
         EXPECT_TRUE(::IsWindow(open));
     };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "framework/Control.h"
@@ -12,6 +14,7 @@
 #include "framework/Prompt.h"
 #include "resource.h"
 #include "support/Pump.h"
+#include "support/Scratch.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestWindows.h"
 
@@ -221,6 +224,9 @@ TEST(ControlBinding, DetachesWhileTheWindowLivesAndWhenItIsDestroyed) {
     EXPECT_EQ(framework::CControl::FromHandle(label), nullptr);
     ::SendMessageA(label, WM_MOUSEMOVE, 0, 0);
     ::SetWindowTextA(label, "still here");
+    char text[32] = "";
+    ::GetWindowTextA(label, text, sizeof(text));
+    EXPECT_STREQ(text, "still here");
 
     CountingControl control;
     ASSERT_TRUE(control.Attach(dialog.Handle(), IDC_UPDATE_MESSAGE));
@@ -229,41 +235,118 @@ TEST(ControlBinding, DetachesWhileTheWindowLivesAndWhenItIsDestroyed) {
     EXPECT_FALSE(control.AttachWindow(label));
 }
 
-TEST(PromptSeam, ScriptedPromptRecordsAndAnswers) {
-    testing_support::ScriptedPrompt prompt;
-    prompt.AnswerMessage(IDYES);
-    prompt.AnswerFolder(framework::FolderChoice::Chosen, "C:\\scan");
-    prompt.AnswerFile(true, "C:\\db\\new.db");
-    framework::IPrompt* before = &framework::Prompt();
+// The program asks every question through Prompt(): the real prompt unless a
+// scope installs another; scopes nest, and each puts back what it found.
+TEST(PromptSeam, ScopesInstallNestAndRestoreThePrompt) {
+    framework::IPrompt* const system = &framework::SystemPrompt();
+    EXPECT_EQ(&framework::Prompt(), system);
+    testing_support::ScriptedPrompt outer, inner;
+    outer.AnswerMessage(IDYES);
+    inner.AnswerMessage(IDNO);
+    inner.AnswerFolder(framework::FolderChoice::Chosen, "C:\\scan");
+    inner.AnswerFile(true, "C:\\db\\new.db");
+    framework::FileDialogRequest request;
+    request.filter = "All Files(*.*)|*.db||";
+    request.initialFile = "C:\\db\\old.db";
     {
-        framework::ScopedPrompt scope(prompt);
-        EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Proceed?", "Vorlund v3.2", MB_YESNO), IDYES);
-        EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Again?", "Vorlund v3.2", MB_OK), IDOK);
-        std::string folder = "C:\\old";
-        EXPECT_EQ(framework::Prompt().BrowseForFolder(nullptr, "Select a folder to scan:", folder),
-                  framework::FolderChoice::Chosen);
-        EXPECT_EQ(folder, "C:\\scan");
-        EXPECT_EQ(framework::Prompt().BrowseForFolder(nullptr, "Select a folder to scan:", folder),
-                  framework::FolderChoice::Cancelled);
-        EXPECT_EQ(folder, "C:\\scan");
-        framework::FileDialogRequest request;
-        request.filter = "All Files(*.*)|*.db||";
-        request.initialFile = "C:\\db\\old.db";
-        request.flags = OFN_FILEMUSTEXIST;
-        std::string file;
-        EXPECT_TRUE(framework::Prompt().OpenFile(request, file));
-        EXPECT_EQ(file, "C:\\db\\new.db");
-        EXPECT_FALSE(framework::Prompt().SaveFile(request, file));
+        // Asserted: a question asked of the real prompt would wait for a person.
+        framework::ScopedPrompt outerScope(outer);
+        ASSERT_EQ(&framework::Prompt(), &outer);
+        {
+            framework::ScopedPrompt innerScope(inner);
+            ASSERT_EQ(&framework::Prompt(), &inner);
+            // Every kind of question reaches the prompt installed last, and its answer comes back.
+            EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Inner?", "Vorlund v3.2", MB_YESNO), IDNO);
+            std::string folder = "C:\\old";
+            EXPECT_EQ(framework::Prompt().BrowseForFolder(nullptr, "Select a folder to scan:", folder),
+                      framework::FolderChoice::Chosen);
+            EXPECT_EQ(folder, "C:\\scan");
+            std::string file;
+            EXPECT_TRUE(framework::Prompt().OpenFile(request, file));
+            EXPECT_EQ(file, "C:\\db\\new.db");
+            EXPECT_FALSE(framework::Prompt().SaveFile(request, file));
+        }
+        ASSERT_EQ(&framework::Prompt(), &outer) << "the inner scope puts the outer prompt back";
+        EXPECT_EQ(framework::Prompt().MessageBox(nullptr, "Outer?", "Vorlund v3.2", MB_OKCANCEL), IDYES);
     }
-    EXPECT_EQ(&framework::Prompt(), before);
-    ASSERT_EQ(prompt.Log().size(), 6u);
-    EXPECT_EQ(prompt.Log()[0].text, "Proceed?");
-    EXPECT_EQ(prompt.Log()[0].flags, static_cast<unsigned>(MB_YESNO));
-    EXPECT_EQ(prompt.Log()[4].kind, testing_support::ScriptedPrompt::Kind::OpenFile);
-    EXPECT_EQ(prompt.Log()[4].caption, "All Files(*.*)|*.db||");
+    EXPECT_EQ(&framework::Prompt(), system) << "the outer scope puts the real prompt back";
+
+    using Kind = testing_support::ScriptedPrompt::Kind;
+    ASSERT_EQ(inner.Log().size(), 4u);
+    EXPECT_EQ(inner.Log()[0].kind, Kind::MessageBox);
+    EXPECT_EQ(inner.Log()[0].text, "Inner?");
+    EXPECT_EQ(inner.Log()[0].caption, "Vorlund v3.2");
+    EXPECT_EQ(inner.Log()[0].flags, static_cast<unsigned>(MB_YESNO));
+    EXPECT_EQ(inner.Log()[1].kind, Kind::Folder);
+    EXPECT_EQ(inner.Log()[2].kind, Kind::OpenFile);
+    EXPECT_EQ(inner.Log()[2].text, "C:\\db\\old.db");
+    EXPECT_EQ(inner.Log()[2].caption, "All Files(*.*)|*.db||");
+    EXPECT_EQ(inner.Log()[3].kind, Kind::SaveFile);
+    ASSERT_EQ(outer.Log().size(), 1u) << "nothing asked inside the inner scope reaches the outer prompt";
+    EXPECT_EQ(outer.Log()[0].text, "Outer?");
+    EXPECT_EQ(outer.Log()[0].flags, static_cast<unsigned>(MB_OKCANCEL));
 }
 
 TEST(PromptSeam, FileFiltersBecomeNulSeparatedLists) {
     EXPECT_EQ(framework::FilterFromBars("All Files(*.*)|*.db||"), std::string("All Files(*.*)\0*.db\0\0\0\0", 23));
     EXPECT_EQ(framework::FilterFromBars(""), "");
+}
+
+namespace {
+
+// The first visible dialog of this process captioned `caption`, waited for
+// up to ten seconds; null when none came.
+HWND WaitForOwnDialog(const char* caption) {
+    for (int i = 0; i < 1000; ++i) {
+        HWND window = nullptr;
+        while ((window = ::FindWindowExA(nullptr, window, "#32770", caption)) != nullptr) {
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(window, &process);
+            if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window)) return window;
+        }
+        ::Sleep(10);
+    }
+    return nullptr;
+}
+
+std::string CurrentFolder() {
+    char folder[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(sizeof(folder), folder);
+    return folder;
+}
+
+}  // namespace
+
+TEST(PromptSeam, TheRealFileDialogsLeaveTheCurrentFolderWhereItWas) {
+    testing_support::ScratchFolder here, there;
+    const std::string previous = CurrentFolder();
+    ASSERT_TRUE(::SetCurrentDirectoryA(here.Path().c_str()));
+    struct Case {
+        bool save;
+        const char* caption;
+    };
+    for (const Case c : {Case{false, "Open"}, Case{true, "Save As"}}) {
+        SCOPED_TRACE(c.caption);
+        const std::string chosen = there.WriteFile("chosen.zip", "archive");
+        std::atomic<bool> answered{false};
+        std::thread user([&] {
+            const HWND dialog = WaitForOwnDialog(c.caption);
+            if (dialog == nullptr) return;
+            ::SetDlgItemTextA(dialog, 1148, chosen.c_str());
+            ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            answered = true;
+        });
+        framework::FileDialogRequest request;
+        request.filter = "Backup (*.zip)|*.zip||";
+        request.flags = c.save ? 0 : OFN_FILEMUSTEXIST;
+        std::string path;
+        const bool chose = c.save ? framework::SystemPrompt().SaveFile(request, path)
+                                  : framework::SystemPrompt().OpenFile(request, path);
+        user.join();
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(chose);
+        EXPECT_TRUE(path == chosen || (c.save && path == chosen.substr(0, chosen.size() - 4))) << path;
+        EXPECT_EQ(CurrentFolder(), here.Path());
+    }
+    ::SetCurrentDirectoryA(previous.c_str());
 }

@@ -65,23 +65,28 @@ std::string Fixtures() { return platform::GetModuleFolder(false) + "\\platform-f
 
 // Links inside a found folder are never followed: what they point at stays
 // whole (also an empty folder, which removing through the link would take),
-// and a link leading back up ends the walk instead of looping. On a system
-// that can't remove such a link as a link, the folder is left in part and
-// the deletion reports failure; where it can, the folder goes.
+// and a link leading back up ends the walk instead of looping. The test
+// prefix shows the fixture's Unix links as folder reparse points whose link
+// data can't be read; only a link whose data names another place is removed,
+// so a deletion that meets one of these leaves it, stops there and reports
+// failure.
 TEST(FolderDeletion, NeverFollowsLinks) {
     const std::string root = Fixtures();
+    const auto isLink = [](const std::string& path) { return IsLinkEntry(::GetFileAttributesA(path.c_str())); };
     ASSERT_TRUE(FolderExists(root + "\\loop\\a")) << "fixture missing: run through ctest";
-    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((root + "\\found\\to-precious").c_str())));
-    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((root + "\\loop\\a\\back").c_str())));
-    EXPECT_FALSE(IsLinkEntry(::GetFileAttributesA((root + "\\precious").c_str())));
+    ASSERT_TRUE(isLink(root + "\\found\\to-precious"));
+    ASSERT_TRUE(isLink(root + "\\found\\to-empty"));
+    ASSERT_TRUE(isLink(root + "\\loop\\a\\back"));
+    EXPECT_FALSE(isLink(root + "\\precious"));
 
     // A link named as the found folder itself is removed as a link, or not at all.
-    const bool linkGone = DeleteFolder(root + "\\found\\to-empty");
-    EXPECT_EQ(linkGone, !PathExists(root + "\\found\\to-empty"));
+    EXPECT_FALSE(RemoveFolderLink(root + "\\found\\to-empty"));
+    EXPECT_FALSE(DeleteFolder(root + "\\found\\to-empty"));
+    EXPECT_TRUE(isLink(root + "\\found\\to-empty"));
     EXPECT_TRUE(FolderExists(root + "\\precious-empty"));
 
-    const bool deleted = DeleteFolder(root + "\\found");
-    EXPECT_EQ(deleted, !PathExists(root + "\\found"));
+    EXPECT_FALSE(DeleteFolder(root + "\\found"));
+    EXPECT_TRUE(isLink(root + "\\found\\to-precious"));
     EXPECT_EQ(testing_support::ReadFileBytes(root + "\\precious\\keep.txt"), "keep\n");
     EXPECT_EQ(testing_support::ReadFileBytes(root + "\\precious\\inner\\deep.txt"), "keep\n");
     EXPECT_TRUE(FolderExists(root + "\\precious-empty"));
@@ -89,6 +94,6 @@ TEST(FolderDeletion, NeverFollowsLinks) {
     EXPECT_TRUE(FolderExists(root + "\\precious"));
 
     // The loop ends (the test would not) and the deletion tells the truth.
-    const bool loopDeleted = DeleteFolder(root + "\\loop");
-    EXPECT_EQ(loopDeleted, !PathExists(root + "\\loop"));
+    EXPECT_FALSE(DeleteFolder(root + "\\loop"));
+    EXPECT_TRUE(isLink(root + "\\loop\\a\\back"));
 }

@@ -8,14 +8,17 @@
 
 #include "platform/FolderTools.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 #include "removal/ActionLog.h"
 #include "removal/ProcessTools.h"
+#include "removal/ProtectedPaths.h"
 #include "removal/Removal.h"
 #include "scan/RegistryScan.h"
 #include "settings/SettingsStore.h"
 #include "support/PlantedProcess.h"
 #include "support/ResultsTestHost.h"
 #include "support/ResultsTestSettings.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 
 using testing_support::PlantedProcess;
@@ -106,15 +109,9 @@ TEST(RemovalOfRows, RemovesEachCategoryAndLogsEachAction) {
         "[TYPE:COOKIE]\r\n[ACTION:DELETED]\r\n[VALUE:" + cookie + "]\r\n"
         "[TYPE:PROCESS]\r\n[ACTION:DELETED]\r\n[VALUE:C:\\whatever.exe]\r\n";  // nothing runs it
     // Records of different seconds go to different files, named by the second.
-    EXPECT_EQ(AllLogBytes(scratch / "log").size(), expected.size());
-    const auto files = FilesIn(scratch / "log");
-    std::string joined;
-    for (const auto& [name, bytes] : files) {
+    EXPECT_EQ(AllLogBytes(scratch / "log"), expected);
+    for (const auto& [name, bytes] : FilesIn(scratch / "log")) {
         EXPECT_EQ(name.substr(name.size() - 5), ").log") << name;
-        joined += bytes;
-    }
-    if (files.size() == 1) {
-        EXPECT_EQ(joined, expected);
     }
 }
 
@@ -182,33 +179,85 @@ TEST(RemovalOfRows, RegistryFailuresAreReportedAsFailed) {
               std::string::npos);
 }
 
-TEST(RemovalOfRows, ProtectedPlacesAreNeverDeleted) {
-    char windows[MAX_PATH], temp[MAX_PATH];
-    ::GetWindowsDirectoryA(windows, MAX_PATH);
+// The places of the system and of the program are only ever asked about
+// here: a regression must not be able to delete them from the test machine.
+TEST(ProtectedPlaces, AreTheSystemsAndTheProgramsOwnAndWhatHoldsThem) {
+    const auto folder = [](UINT(WINAPI * get)(LPSTR, UINT)) {
+        char buffer[MAX_PATH];
+        return std::string(buffer, get(buffer, MAX_PATH));
+    };
+    const std::string windows = folder(&::GetWindowsDirectoryA);
+    const std::string system = folder(&::GetSystemDirectoryA);
+    char temp[MAX_PATH];
     ::GetTempPathA(MAX_PATH, temp);
     const std::string programFolder = platform::GetModuleFolder(false);
     ScratchFolder scratch;
+    struct FolderCase {
+        std::string path;
+        bool isProtected;
+    };
+    const FolderCase folders[] = {
+        {windows, true},
+        {windows + "\\", true},
+        {system, true},
+        {"C:\\", true},
+        {"C:", true},
+        {"c:\\", true},
+        {"", true},  // no path at all: nothing may be done
+        {temp, true},
+        {programFolder, true},
+        {programFolder.substr(0, programFolder.rfind('\\')), true},  // holds the program
+        {windows + "\\zq-pest-folder", false},                       // a pest may hide in the Windows folder
+        {windows + "x", false},                                      // a name that only begins like it
+        {scratch / "pestdir", false},                                // inside the temporary folder
+    };
+    for (const FolderCase& c : folders) EXPECT_EQ(IsProtectedFolder(c.path), c.isProtected) << "folder " << c.path;
+
+    const std::string database = scratch.WriteFile("current.db", "db");
+    struct FileCase {
+        std::string path;
+        std::string database;
+        bool isProtected;
+    };
+    const FileCase files[] = {
+        {platform::GetModuleFolder(true), "", true},  // the program itself
+        {database, database, true},
+        {scratch / "CURRENT.DB", database, true},  // the same file
+        {scratch / "other.db", database, false},
+        {database, "", false},
+    };
+    for (const FileCase& c : files) {
+        EXPECT_EQ(IsProtectedFile(c.path, c.database), c.isProtected)
+            << "file " << c.path << ", database " << c.database;
+    }
+}
+
+// Removal refuses rows that name protected places, here made of scratch
+// items: the database in use, and a folder that holds the temporary folder.
+TEST(RemovalOfRows, ProtectedPlacesAreRefused) {
+    ScratchFolder scratch;
     TestSettings settings(scratch / "log");
     settings.store.databasePath = scratch.WriteFile("current.db", "db");
+    scratch.WriteFile("home\\temp\\work.tmp", "x");
+    testing_support::ScopedEnvironment tmp("TMP", (scratch / "home\\temp").c_str());
+    testing_support::ScopedEnvironment temp("TEMP", (scratch / "home\\temp").c_str());
+    const std::string neighbour = scratch.WriteFile("neighbour.txt", "x");
 
     TestResultsHost host;
-    host.Add(CatFolder, windows);
-    host.Add(CatFolder, std::string(windows) + "\\");
-    host.Add(CatFolder, "C:\\");
-    host.Add(CatFolder, "C:");
-    host.Add(CatFolder, temp);
-    host.Add(CatFolder, programFolder);
-    host.Add(CatFolder, programFolder.substr(0, programFolder.rfind('\\')));  // contains the program
     host.Add(CatFile, settings.store.databasePath);
     host.Add(CatCookie, settings.store.databasePath);
-    host.Add(CatFile, platform::GetModuleFolder(true));
-    host.Add(CatFolder, "");
+    host.Add(CatFolder, scratch / "home");
+    host.Add(CatFolder, scratch / "home\\temp");
+    host.Add(CatFile, neighbour);  // not protected: removed as usual
     RemoveCheckedItems(host, settings.store);
 
-    for (std::size_t i = 0; i < host.rows.size(); ++i) EXPECT_EQ(host.Status(i), "Operation Failed") << host.rows[i].value;
-    EXPECT_TRUE(FolderExists(windows));
+    const std::vector<std::string> expected = {"Operation Failed", "Operation Failed", "Operation Failed",
+                                               "Operation Failed", "Deleted"};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(host.Status(i), expected[i]) << host.rows[i].value;
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSomeFailed});
     EXPECT_TRUE(PathExists(settings.store.databasePath));
-    EXPECT_TRUE(PathExists(platform::GetModuleFolder(true)));
+    EXPECT_TRUE(PathExists(scratch / "home\\temp\\work.tmp"));
+    EXPECT_FALSE(PathExists(neighbour));
 }
 
 // The machine's Windows folder, where the system's own programs live.
@@ -329,37 +378,44 @@ TEST(ProcessRemoval, RowsOfProtectedProgramsFailAndTheyRunOn) {
               std::string::npos);
 }
 
-TEST(RemovalOfRows, UnregistersALibraryAndDeletesItAtOnce) {
+// Libraries and controls are handed to the system's unregistering first,
+// which runs on its own; their files go at once, like any other file.
+TEST(RemovalOfRows, LibraryAndControlFilesAreDeletedAtOnce) {
     ScratchFolder scratch;
-    TestSettings settings(scratch / "log", false);
+    TestSettings settings(scratch / "log");
     TestResultsHost host;
-    host.Add(CatFile, scratch.WriteFile("pest.dll", "not really a library"));
-    host.Add(CatFile, scratch.WriteFile("pest.OCX", "nor a control"));
+    const std::string library = scratch.WriteFile("pest.dll", "not really a library");
+    const std::string control = scratch.WriteFile("pest.OCX", "nor a control");
+    host.Add(CatFile, library);
+    host.Add(CatFile, control);
     RemoveCheckedItems(host, settings.store);
     EXPECT_EQ(host.Status(0), "Deleted");
     EXPECT_EQ(host.Status(1), "Deleted");
-    EXPECT_FALSE(PathExists(scratch / "pest.dll"));
+    EXPECT_FALSE(PathExists(library));
+    EXPECT_FALSE(PathExists(control));
+    EXPECT_EQ(host.messages, std::vector<std::string>{kAllRemoved});
+    const std::string record = "[TYPE:FILE]\r\n[ACTION:DELETED]\r\n[VALUE:";
+    EXPECT_EQ(AllLogBytes(scratch / "log"), record + library + "]\r\n" + record + control + "]\r\n");
 }
 
 TEST(ActionLogFiles, NamesFollowTheUtcSecond) {
-    const std::string name = TimestampName("log");
-    SYSTEMTIME now;
-    ::GetSystemTime(&now);
-    ASSERT_EQ(name[0], '\\');
-    int day, month, year, hour, minute, second;
-    char extension[8];
-    ASSERT_EQ(std::sscanf(name.c_str(), "\\%d-%d-%d (%d-%d-%d).%7s", &day, &month, &year, &hour, &minute, &second, extension), 7);
-    EXPECT_EQ(year, now.wYear);
-    EXPECT_EQ(std::string(extension), "log");
-    // Numbers are written without leading zeros ("5", never "05"); a 0 stands alone.
-    for (std::size_t at = 0; at < name.size();) {
-        const std::size_t end = name.find_first_not_of("0123456789", at);
-        const std::string number = name.substr(at, end - at);
-        if (number.size() > 1) {
-            EXPECT_NE(number[0], '0') << name;
-        }
-        at = end == std::string::npos ? name.size() : end + 1;
+    // The system's UTC time read before and after the name, within one second.
+    const auto sameSecond = [](const SYSTEMTIME& a, const SYSTEMTIME& b) {
+        return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+               a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+    };
+    SYSTEMTIME before{}, after{};
+    std::string name;
+    for (int tries = 0; tries < 10; ++tries) {
+        ::GetSystemTime(&before);
+        name = TimestampName("log");
+        ::GetSystemTime(&after);
+        if (sameSecond(before, after)) break;
     }
+    ASSERT_TRUE(sameSecond(before, after));
+    // Every number without leading zeros ("5", never "05"); a 0 stands alone.
+    EXPECT_EQ(name, platform::Format("\\%d-%d-%d (%d-%d-%d).log", before.wDay, before.wMonth, before.wYear,
+                                     before.wHour, before.wMinute, before.wSecond));
 }
 
 TEST(ActionLogFiles, RecordsOfOneSecondShareAFile) {

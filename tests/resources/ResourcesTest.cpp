@@ -160,6 +160,9 @@ TEST(StringTable, HoldsTheMessagesAsWritten) {
         {IDS_BACKUP_FAILED, "Unable to take backup of all selected files."},
         {IDS_ITEMS_REMOVED, "All selected items have been removed from your system successfully."},
         {IDS_REMOVE_FAILED, "Some selected items could not be removed. Their rows show \"Operation Failed\"."},
+        {IDS_NOTHING_TO_BACKUP,
+         "None of the selected items holds anything to back up (a running process is not saved). No backup file was "
+         "made."},
     };
     for (const Case& c : cases) {
         char buffer[512] = {};

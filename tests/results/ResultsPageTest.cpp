@@ -22,6 +22,7 @@
 #include "scan/ScanThread.h"
 #include "settings/IgnoreList.h"
 #include "settings/SettingsStore.h"
+#include "support/LastEventWait.h"
 #include "support/Scratch.h"
 #include "support/ScratchCookies.h"
 #include "support/ScratchDrive.h"
@@ -91,6 +92,17 @@ struct PageRig {
         const bool ended = PumpUntil([&] { return owner.count > 0 && !thread.IsScanning(); }, 30000);
         PumpPending();
         return ended;
+    }
+
+    // The barrier behind a stop: the page and its owner handle what is queued
+    // for them, then the scan thread every request posted to it. True when no
+    // phase was requested meanwhile: one would count as scanning from its
+    // request on, and its worker until the page has taken its last event.
+    bool NothingFollows() {
+        if (!testing_support::PumpPostedSoFar()) return false;
+        thread.Quit();
+        if (!thread.Join(20000) || thread.IsScanning()) return false;
+        return testing_support::PumpPostedSoFar();  // an end of scan posted meanwhile is counted
     }
 
     // Hands the page one event the way a worker does.
@@ -267,9 +279,8 @@ TEST(ResultsPageScan, StoppedScanDoesNotChainOnFromAQueuedPhaseEnd) {
 
     EXPECT_TRUE(::WaitForSingleObject(rig.page->EventTarget().flowEvent, 0) == WAIT_OBJECT_0);
     EXPECT_EQ(rig.page->RowCount(), 1) << "a finding of before the stop is kept";
-    EXPECT_FALSE(PumpUntil([&] { return rig.thread.IsScanning() || rig.owner.count > 1; }, 500))
-        << "no cookie phase, no second end of scan";
-    EXPECT_EQ(rig.owner.count, 1) << "the one from StopScan";
+    EXPECT_TRUE(rig.NothingFollows()) << "no cookie phase";
+    EXPECT_EQ(rig.owner.count, 1) << "no second end of scan: only the one from StopScan";
 }
 
 TEST(ResultsPageScan, APhaseEndHandedOverBeforeAStopChainsNothing) {
@@ -282,18 +293,18 @@ TEST(ResultsPageScan, APhaseEndHandedOverBeforeAStopChainsNothing) {
     ASSERT_TRUE(rig.loaded && rig.opened);
     rig.choices.scanRegistry = 1;
     rig.choices.scanCookies = 1;
+    const testing_support::LastEventWait lastEvent(rig.page->EventTarget());
     ASSERT_TRUE(rig.thread.BeginScan(UM_SCAN_REGISTRY));
     // Not pumped: the registry pass hands over everything, its last phase end
     // included, and then waits for the page, still counted as scanning.
-    ::Sleep(600);
+    ASSERT_TRUE(lastEvent.Reached(*rig.thread.Worker(UM_SCAN_REGISTRY), false));
     EXPECT_TRUE(rig.thread.IsScanning());
     rig.thread.StopScan();
     rig.page->ScanStopped();
 
     EXPECT_EQ(rig.page->RowCount(), 1) << "the finding handed over before the stop is shown";
-    EXPECT_FALSE(PumpUntil([&] { return rig.thread.IsScanning() || rig.owner.count > 1; }, 500))
-        << "no cookie phase, no second end of scan";
-    EXPECT_EQ(rig.owner.count, 1) << "the one from StopScan";
+    EXPECT_TRUE(rig.NothingFollows()) << "no cookie phase";
+    EXPECT_EQ(rig.owner.count, 1) << "no second end of scan: only the one from StopScan";
 }
 
 TEST(ResultsPageEvents, HandlesEachKindAndLetsTheNextEventCome) {

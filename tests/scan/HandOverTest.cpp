@@ -2,19 +2,24 @@
 
 #include <atomic>
 
+#include "platform/UniqueHandle.h"
 #include "scan/DirectoryWalk.h"
 #include "scan/ScanMessages.h"
 #include "scan/ScanTestKit.h"
 #include "scan/TreeScan.h"
+#include "support/LastEventWait.h"
+#include "support/Pump.h"
 #include "support/Scratch.h"
 
 namespace {
 
-using scan_test::PumpUntil;
 using scan_test::ScanRig;
+using testing_support::LastEventWait;
+using testing_support::PumpPostedSoFar;
+using testing_support::PumpUntil;
 using testing_support::ScratchFolder;
 
-void PumpFor(DWORD ms) { PumpUntil([] { return false; }, ms); }
+bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
 const char kEvilList[] = "<NA><SW NAME=\"E\"><FILES><FILE NAME=\"evil.dll\" PATH=\"\"/></FILES></SW></NA>";
 
@@ -58,7 +63,8 @@ TEST(HandOver, DeliversEveryEventInOrderAndHoldsNoMoreThanItsCapacity) {
     MakeFolder(scratch, 40);
     ScanRig rig(4);
     ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), true));
-    PumpFor(300);  // the walk now waits: the receiver takes nothing
+    // The queue fills up and the walk waits for room: the receiver takes nothing.
+    ASSERT_TRUE(PumpUntil([&] { return !Signalled(rig.recorder.FlowEvent()); }));
     EXPECT_TRUE(rig.thread.IsScanning());
     rig.recorder.Resume();
     EXPECT_EQ(rig.recorder.lines.size(), 4u) << "a busy receiver slows the walk down; the queue stays bounded";
@@ -87,8 +93,10 @@ TEST(ScanEnd, AWorkerCountsAsScanningUntilItsLastEventIsTaken) {
     ScratchFolder scratch;
     MakeFolder(scratch, 2);
     ScanRig rig;
+    const LastEventWait lastEvent(rig.recorder.Target());
     ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), true));
-    PumpFor(300);  // everything, the phase end included, waits in the hand-over
+    // Everything, the phase end included, waits in the hand-over.
+    ASSERT_TRUE(lastEvent.Reached(*rig.thread.Worker(UM_SCAN_FOLDER), true));
     EXPECT_TRUE(rig.thread.IsScanning());
     EXPECT_TRUE(rig.thread.Worker(UM_SCAN_FOLDER)->IsRunning());
 
@@ -102,8 +110,9 @@ TEST(ScanEnd, StopReachesAWorkerHandingOverItsLastEvent) {
     ScratchFolder scratch;
     MakeFolder(scratch, 2);
     ScanRig rig;
+    const LastEventWait lastEvent(rig.recorder.Target());
     ASSERT_TRUE(StartHeldFolderWalk(rig, scratch.Path(), false));
-    PumpFor(300);
+    ASSERT_TRUE(lastEvent.Reached(*rig.thread.Worker(UM_SCAN_FOLDER), true));
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
     ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_FOLDER)->HasThread() && rig.recorder.finishedMessages == 1; }));
@@ -111,17 +120,20 @@ TEST(ScanEnd, StopReachesAWorkerHandingOverItsLastEvent) {
 }
 
 // A routine whose first run is stuck in a call that ignores the stop (as a
-// file-system call on a dead network drive may be), and whose later runs end
-// at once with their phase-done event.
+// file-system call on a dead network drive may be) until the test lets it go
+// on, and whose later runs end at once with their phase-done event.
 std::atomic<int> g_runs{0};
+HANDLE g_unstick = nullptr;
 void StuckOnceRoutine(CScanWorker& worker) {
-    if (++g_runs == 1) ::Sleep(700);
+    if (++g_runs == 1) ::WaitForSingleObject(g_unstick, 20000);
     if (worker.ShouldStop()) return;
     worker.ReportLast(CScanEvent(EventPhaseDone, CatFolderScan));
 }
 
 TEST(StartRequest, AfterAStopWhileTheStoppedThreadIsStuckStillRuns) {
     g_runs = 0;
+    platform::UniqueEvent unstick(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    g_unstick = unstick.Get();
     scan_test::EventRecorder recorder;
     CScanWorker worker(&StuckOnceRoutine);
     CThreatList list;
@@ -131,6 +143,8 @@ TEST(StartRequest, AfterAStopWhileTheStoppedThreadIsStuckStillRuns) {
     EXPECT_FALSE(worker.IsRunning());
     worker.Start({scan_test::Unowned(list), recorder.Target(), {}});  // the stopped thread is still in its call
     EXPECT_TRUE(worker.IsRunning()) << "the request is kept, and the scan shows as running";
+    EXPECT_EQ(g_runs.load(), 1);
+    ::SetEvent(unstick.Get());  // the call returns
     ASSERT_TRUE(PumpUntil([&] { return !recorder.lines.empty() && !worker.IsRunning(); }));
     EXPECT_EQ(g_runs.load(), 2);
     EXPECT_EQ(recorder.lines, std::vector<std::string>{"PhaseDone FolderScan||"})
@@ -198,8 +212,9 @@ TEST(StartRequest, AStopCancelsTheRequestsNotYetHandled) {
     EXPECT_TRUE(rig.thread.IsScanning()) << "a scan counts as running from its request on";
     rig.thread.StopScan();
     EXPECT_FALSE(rig.thread.IsScanning());
-    PumpFor(300);
-    EXPECT_FALSE(rig.thread.IsScanning());
+    ASSERT_TRUE(rig.EndThreadAfterItsRequests());
+    EXPECT_FALSE(rig.thread.IsScanning()) << "the cancelled request started no walk";
+    ASSERT_TRUE(PumpPostedSoFar());
     EXPECT_EQ(std::count(rig.recorder.lines.begin(), rig.recorder.lines.end(), "PhaseDone FolderScan||"), 0)
         << "nothing of the cancelled request ends a phase";
 }

@@ -10,15 +10,17 @@
 #include "scan/ScanMessages.h"
 #include "scan/ScanTestKit.h"
 #include "support/PlantedProcess.h"
+#include "support/Pump.h"
 #include "support/ResultsTestHost.h"
 #include "support/ResultsTestSettings.h"
 #include "support/Scratch.h"
 
 namespace {
 
-using scan_test::PumpUntil;
 using scan_test::ScanRig;
 using testing_support::PlantedProcess;
+using testing_support::PumpPostedSoFar;
+using testing_support::PumpUntil;
 using testing_support::ScratchFolder;
 
 std::size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
@@ -184,7 +186,7 @@ TEST(MemoryWorker, StopEndsThePhaseWithoutItsEnd) {
     EXPECT_FALSE(rig.thread.IsScanning());
     ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_MEMORY)->HasThread(); }));
     rig.recorder.Resume();
-    PumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(PumpPostedSoFar());
     EXPECT_EQ(rig.recorder.lines.size(), 1u);
     EXPECT_EQ(rig.recorder.phaseDone, 0);
     EXPECT_EQ(rig.recorder.finishedMessages, 1);

@@ -4,11 +4,13 @@
 
 #include "scan/ScanMessages.h"
 #include "scan/ScanTestKit.h"
+#include "support/Pump.h"
 
 namespace {
 
-using scan_test::PumpUntil;
 using scan_test::ScanRig;
+using testing_support::PumpPostedSoFar;
+using testing_support::PumpUntil;
 
 // A list whose registry pass lasts a while: `keys` absent keys, 50 ms each.
 std::string SlowRegistryList(int keys) {
@@ -20,8 +22,6 @@ std::string SlowRegistryList(int keys) {
     return xml + "</KEYS></REGISTRY></SW></NA>";
 }
 
-void PumpFor(DWORD ms) { PumpUntil([] { return false; }, ms); }
-
 // Starts a registry scan over `keys` absent keys whose phases the recorder chains.
 bool StartChainedRegistryScan(ScanRig& rig, int keys) {
     if (!scan_test::LoadList(SlowRegistryList(keys), rig.list)) return false;
@@ -32,19 +32,19 @@ bool StartChainedRegistryScan(ScanRig& rig, int keys) {
     return true;
 }
 
+bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
 // Starts the registry worker, with room for one event in the hand-over,
-// while the receiver holds its first event, so that the worker waits in its
-// second report.
+// while the receiver holds its first event, and waits until the worker finds
+// the hand-over full and waits in its second report (the flow event reset).
 bool StartBlockedRegistryScan(ScanRig& rig) {
     if (!scan_test::LoadList(SlowRegistryList(5), rig.list)) return false;
     rig.choices.scanRegistry = 1;
     rig.Own();
     rig.recorder.Hold();
     rig.Post(UM_SCAN_REGISTRY);
-    return PumpUntil([&] { return rig.recorder.wakeUps == 1; });
+    return PumpUntil([&] { return rig.recorder.wakeUps == 1 && !Signalled(rig.recorder.FlowEvent()); });
 }
-
-bool Signalled(HANDLE event) { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
 TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
     ScanRig rig;
@@ -55,7 +55,7 @@ TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
     EXPECT_FALSE(rig.thread.IsScanning());
     const std::size_t atStop = rig.recorder.lines.size();
     ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_REGISTRY)->HasThread(); }));
-    PumpFor(300);
+    ASSERT_TRUE(PumpPostedSoFar());  // whatever the worker posted has come
     EXPECT_LE(rig.recorder.lines.size(), atStop + 1) << "only an event posted before the stop may still arrive";
     EXPECT_EQ(rig.recorder.phaseDone, 0);
     EXPECT_EQ(rig.recorder.finishedMessages, 1);
@@ -65,16 +65,14 @@ TEST(StopScan, NoEventFollowsAStopAndTheChainDoesNotGoOn) {
 
 TEST(StopScan, WakesAWorkerBlockedOnItsReportAndLeavesTheGateOpen) {
     ScanRig rig(1);
-    ASSERT_TRUE(StartBlockedRegistryScan(rig));
-    PumpFor(200);  // the worker now waits for the receiver, which does not answer
+    ASSERT_TRUE(StartBlockedRegistryScan(rig));  // the receiver does not answer
     ASSERT_EQ(rig.recorder.wakeUps, 1);
-    EXPECT_FALSE(Signalled(rig.recorder.FlowEvent()));
 
     rig.thread.StopScan();  // returns although the report is blocked
     ASSERT_TRUE(PumpUntil([&] { return !rig.thread.Worker(UM_SCAN_REGISTRY)->HasThread(); }))
         << "the blocked worker woke up and ended";
     rig.recorder.Resume();
-    PumpFor(200);
+    ASSERT_TRUE(PumpPostedSoFar());
     EXPECT_EQ(rig.recorder.lines.size(), 1u);
     EXPECT_TRUE(Signalled(rig.recorder.FlowEvent()));
     EXPECT_EQ(rig.recorder.finishedMessages, 1);
@@ -93,7 +91,9 @@ TEST(StartRequest, TwoRequestsForARunningWorkerStartOneRun) {
     ASSERT_TRUE(StartChainedRegistryScan(rig, 3));
     rig.Post(UM_SCAN_REGISTRY);
     ASSERT_TRUE(PumpUntil([&] { return rig.recorder.chainFinished && !rig.thread.IsScanning(); }));
-    PumpFor(300);
+    ASSERT_TRUE(rig.EndThreadAfterItsRequests());
+    EXPECT_FALSE(rig.thread.IsScanning()) << "the second request started a second run";
+    ASSERT_TRUE(PumpPostedSoFar());
     EXPECT_EQ(rig.recorder.lines.size(), 5u);  // three progress events and the two phase ends, once
     EXPECT_EQ(rig.recorder.phaseDone, 2);
 }
@@ -132,8 +132,9 @@ TEST(StartRequest, IsIgnoredWithoutOwnerOrWhenItsChoiceIsOff) {
         rig.choices.driveList = "C:\\ end";  // listed, but the choice is off
         if (c.owned) rig.Own();
         rig.Post(c.message);
-        PumpFor(300);
+        ASSERT_TRUE(rig.EndThreadAfterItsRequests()) << c.what;
         EXPECT_FALSE(rig.thread.IsScanning()) << c.what;
+        ASSERT_TRUE(PumpPostedSoFar());
         EXPECT_TRUE(rig.recorder.lines.empty()) << c.what;
     }
 }
@@ -146,8 +147,9 @@ TEST(ShutdownWorkers, EndsABlockedWorkerAndRefusesLaterStarts) {
     EXPECT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "asks the caller's loop to quit";
     EXPECT_FALSE(rig.thread.Worker(UM_SCAN_REGISTRY)->HasThread());
     rig.Post(UM_SCAN_REGISTRY);
-    PumpFor(300);
+    ASSERT_TRUE(rig.EndThreadAfterItsRequests());
     EXPECT_FALSE(rig.thread.IsScanning());
+    ASSERT_TRUE(PumpPostedSoFar());
     EXPECT_EQ(rig.recorder.wakeUps, 1);
     rig.recorder.Resume();
     EXPECT_EQ(rig.recorder.lines.size(), 1u) << "only the event queued before the shutdown";

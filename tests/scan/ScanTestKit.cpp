@@ -4,6 +4,7 @@
 #include "platform/MessageWindow.h"
 #include "scan/ScanChain.h"
 #include "scan/ScanMessages.h"
+#include "support/Pump.h"
 #include "support/Scratch.h"
 
 namespace scan_test {
@@ -28,20 +29,6 @@ std::string Describe(const CScanEvent& event) {
         line += "|" + event.regMain + "|" + event.regSub + "|" + event.regName;
     }
     return line;
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
 }
 
 EventRecorder::EventRecorder(std::size_t capacity) {
@@ -118,7 +105,9 @@ bool ScanRig::RunChained(unsigned first, DWORD timeoutMs) {
     recorder.Chain(thread, choices);
     Own();
     Post(first);
-    return PumpUntil([&] { return recorder.chainFinished && !thread.IsScanning(); }, timeoutMs);
+    return testing_support::PumpUntil([&] { return recorder.chainFinished && !thread.IsScanning(); }, timeoutMs);
 }
+
+bool ScanRig::EndThreadAfterItsRequests() { return thread.Quit() && thread.Join(20000); }
 
 }  // namespace scan_test

@@ -32,9 +32,6 @@ inline std::shared_ptr<CThreatList> Unowned(CThreatList& list) {
 // "|regMain|regSub|regName" added for the registry categories.
 std::string Describe(const CScanEvent& event);
 
-// Pumps this thread's messages until `done` holds or `timeoutMs` has passed.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
-
 // Receives scan events on a message-only window of the calling thread.
 class EventRecorder {
 public:
@@ -91,6 +88,12 @@ struct ScanRig {
     void Post(unsigned message) const;
     // Runs a chained scan from `first` to its end; false when it did not end in time.
     bool RunChained(unsigned first, DWORD timeoutMs = 20000);
+    // The barrier behind a start request that must start nothing: ends the
+    // scan thread with a quit request, which it handles after every request
+    // posted before, and waits for it; true once it has ended. Whatever those
+    // requests started is running (IsScanning) or has posted its events by
+    // then. No request is taken afterwards.
+    bool EndThreadAfterItsRequests();
 
     CThreatList list;
     ScanChoices choices;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "framework/WorkFolder.h"
+#include "platform/FolderTools.h"
 #include "platform/Registry.h"
 #include "scan/DirectoryWalk.h"
 #include "scan/FileScan.h"
@@ -147,9 +149,9 @@ TEST(SystemDriveSearch, ReportsTheFirstPendingSearchAndNeverOneWithABlankName) {
 
 TEST(TreeWalk, EndsOnLinkLoopsAndSkipsPathsTooLong) {
     const std::string fixtures = platform::GetModuleFolder(false) + "\\scan-fixtures";
-    if (::GetFileAttributesA((fixtures + "\\loop").c_str()) == INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "the fixture trees are made by tests/scan/fixture.sh (run by ctest)";
-    }
+    // Made by tests/scan/fixture.sh, which ctest runs before these tests.
+    ASSERT_TRUE(IsLinkEntry(::GetFileAttributesA((fixtures + "\\loop\\a\\back").c_str()))) << "fixture missing";
+    ASSERT_TRUE(PathExists(fixtures + "\\long\\short.txt")) << "fixture missing";
     CThreatList list;
     DirectWorker worker(&list);
     WalkTree(ListPattern(fixtures + "\\loop"), worker);
@@ -199,6 +201,39 @@ TEST(FolderWorker, WalksTheChosenFolderAlsoWhenItIsADriveRoot) {
             << folder;
         EXPECT_EQ(rig.recorder.statusTexts, std::vector<std::string>{"Scan Completed!"});
     }
+}
+
+// What lies in the program's work folder are its own copies of findings:
+// neither a walk nor a look-up at a fixed place reports them.
+TEST(FolderWorker, NothingInTheProgramsWorkFolderIsAFinding) {
+    ScratchFolder scratch;
+    const std::string outside = scratch.WriteFile("vorlund-workfolder-pest.dll", "x");
+    const std::string work = ProgramWorkFolder();
+    testing_support::MakeFolders(work + "\\sub");
+    const std::string inside = work + "\\sub\\vorlund-workfolder-pest.dll";
+    ASSERT_TRUE(::CopyFileA(outside.c_str(), inside.c_str(), FALSE));
+    char temp[MAX_PATH] = "";
+    ::GetTempPathA(sizeof(temp), temp);
+    const std::string database =
+        "<NA><SW NAME=\"W\"><FILES><FILE NAME=\"vorlund-workfolder-pest.dll\" PATH=\"\"/>"
+        "<FILE NAME=\"vorlund-workfolder-pest.dll\" PATH=\"" +
+        work +
+        "\\sub\"/>"
+        "</FILES></SW></NA>";
+    for (const unsigned phase : {UM_SCAN_FOLDER, UM_SCAN_FILES}) {
+        SCOPED_TRACE(phase);
+        ScanRig rig;
+        ASSERT_TRUE(scan_test::LoadList(database, rig.list));
+        rig.lastFolder = temp;
+        ASSERT_TRUE(rig.RunChained(phase, 120000));
+        std::vector<std::string> findings;
+        for (const std::string& line : rig.recorder.lines) {
+            if (line.rfind("Finding", 0) == 0) findings.push_back(line);
+        }
+        EXPECT_EQ(findings, std::vector<std::string>{"Finding File|W|" + outside});
+    }
+    ::DeleteFileA(inside.c_str());
+    ::RemoveDirectoryA((work + "\\sub").c_str());
 }
 
 TEST(DriveWorker, WalksTheListedDrivesInListOrder) {

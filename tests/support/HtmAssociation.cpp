@@ -53,11 +53,12 @@ HtmAssociation::~HtmAssociation() {
     }
 }
 
-RecordingBrowser::RecordingBrowser() : record_(scratch_ / "command.txt"), association_(HelperCommand().c_str()) {
-    ::SetEnvironmentVariableA("VORLUND_RECORD_FILE", record_.c_str());
-}
+RecordingBrowser::RecordingBrowser()
+    : record_(scratch_ / "command.txt"),
+      association_(HelperCommand().c_str()),
+      recordFile_("VORLUND_RECORD_FILE", record_.c_str()) {}
 
-RecordingBrowser::~RecordingBrowser() { ::SetEnvironmentVariableA("VORLUND_RECORD_FILE", nullptr); }
+RecordingBrowser::~RecordingBrowser() = default;
 
 std::string RecordingBrowser::WaitForCommandLine() const {
     std::string line;

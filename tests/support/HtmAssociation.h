@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 
 namespace testing_support {
@@ -44,6 +45,7 @@ private:
     ScratchFolder scratch_;
     std::string record_;
     HtmAssociation association_;
+    ScopedEnvironment recordFile_;  // tells the helper where to write
 };
 
 }  // namespace testing_support

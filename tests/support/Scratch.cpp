@@ -2,7 +2,10 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 
 #include "database/ThreatDatabase.h"
@@ -85,9 +88,26 @@ std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& fold
     return files;
 }
 
+namespace {
+
+// The second a log file's name ("D-M-YYYY (h-m-s).log") gives, as numbers
+// that sort in time order; names of another form sort after every log.
+std::array<int, 6> SecondOfName(const std::string& name) {
+    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(name.c_str(), "%d-%d-%d (%d-%d-%d)", &day, &month, &year, &hour, &minute, &second) != 6) {
+        return {INT_MAX, 0, 0, 0, 0, 0};
+    }
+    return {year, month, day, hour, minute, second};
+}
+
+}  // namespace
+
 std::string AllLogBytes(const std::string& folder) {
+    auto files = FilesIn(folder);
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& a, const auto& b) { return SecondOfName(a.first) < SecondOfName(b.first); });
     std::string all;
-    for (const auto& [name, bytes] : FilesIn(folder)) all += bytes;
+    for (const auto& [name, bytes] : files) all += bytes;
     return all;
 }
 

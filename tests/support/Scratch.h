@@ -34,8 +34,9 @@ std::string ReadFileBytes(const std::string& path);
 // Every file directly in `folder` (names and bytes), in enumeration order.
 std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& folder);
 
-// The bytes of every file directly in `folder`, one after another (the
-// action logs of a log folder).
+// The bytes of every file directly in `folder`, one after another: the
+// action logs of a log folder, oldest first (by the second each log's name
+// gives), so the records of a run come in the order they were written.
 std::string AllLogBytes(const std::string& folder);
 
 // Creates every missing folder of `path`.

@@ -12,9 +12,11 @@
 #include "platform/UniqueHandle.h"
 #include "support/DevelopmentKeys.h"
 #include "support/LocalHttpServer.h"
+#include "support/Pump.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Scratch.h"
 #include "update/DatabaseUpdate.h"
+#include "update/UpdateWording.h"
 #include "update/VendorSignature.h"
 
 using testing_support::DevelopmentKey;
@@ -79,18 +81,8 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-// True once `done` holds, checked every 50 ms for up to 20 s.
-template <class Done>
-bool WaitUntil(Done done) {
-    for (int tries = 0; tries < 400; ++tries) {
-        if (done()) return true;
-        ::Sleep(50);
-    }
-    return done();
-}
-
-const std::string kExpectedQuestion = std::string(kAlreadyUpdatedText) + "|Alert|" +
-    std::to_string(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
+const std::string kExpectedQuestion = std::string(wording::kAlreadyUpdated) + "|Alert|" +
+                                      std::to_string(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND);
 
 // An update against a real server on 127.0.0.1, with a scratch folder
 // standing for the program's folder.
@@ -180,13 +172,13 @@ TEST_F(UpdateAgainstServer, SameNameDownloadsAgainOnlyWhenTheUserSaysYes) {
         EXPECT_EQ(update.Run(PageAddress()), yes);
         EXPECT_EQ(window.questions, std::vector<std::string>{kExpectedQuestion});
         if (yes) {
-            EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateSettingPathsText,
-                                                              kUpdateCompleteText}));
-            EXPECT_EQ(window.pauses, (std::vector<int>{kUpdatePauseMs, kUpdatePauseMs}));
+            EXPECT_EQ(window.shown,
+                      (std::vector<std::string>{wording::kDownloading, wording::kSettingPaths, wording::kComplete}));
+            EXPECT_EQ(window.pauses, (std::vector<int>{wording::kPauseMs, wording::kPauseMs}));
             EXPECT_EQ(ReadFileBytes(current), kFreshDatabase);
         } else {
-            EXPECT_EQ(window.shown, std::vector<std::string>{kUpdateNotAvailableText});
-            EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+            EXPECT_EQ(window.shown, std::vector<std::string>{wording::kNotAvailable});
+            EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
             EXPECT_EQ(ReadFileBytes(current), kOldDatabase);
         }
     }
@@ -200,8 +192,8 @@ TEST_F(UpdateAgainstServer, WithoutServerAsksToConnect) {
     EXPECT_FALSE(pageRead);
 
     EXPECT_FALSE(update.Run(PageAddress()));
-    EXPECT_EQ(window.shown, std::vector<std::string>{kUpdateNoConnectionText});
-    EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+    EXPECT_EQ(window.shown, std::vector<std::string>{wording::kNoConnection});
+    EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
     EXPECT_TRUE(FolderEntries(program.Path()).empty());
 }
 
@@ -238,9 +230,9 @@ TEST_F(UpdateAgainstServer, SignedDownloadReplacesTheTargetWithAValidDatabase) {
         CDatabaseUpdate update = MakeUpdate();
         EXPECT_TRUE(update.Run(PageAddress()));
         EXPECT_EQ(update.targetPath, target);
-        EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateSettingPathsText,
-                                                          kUpdateCompleteText}));
-        EXPECT_EQ(window.pauses, (std::vector<int>{kUpdatePauseMs, kUpdatePauseMs}));
+        EXPECT_EQ(window.shown,
+                  (std::vector<std::string>{wording::kDownloading, wording::kSettingPaths, wording::kComplete}));
+        EXPECT_EQ(window.pauses, (std::vector<int>{wording::kPauseMs, wording::kPauseMs}));
         EXPECT_EQ(ReadFileBytes(target), kFreshDatabase);
         // No temporary file is left behind.
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
@@ -295,8 +287,8 @@ TEST_F(UpdateAgainstServer, DownloadWithoutAVerifiedSignatureIsNotInstalled) {
         window = WindowRecord();
 
         EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
-        EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateNotVerifiedText}));
-        EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+        EXPECT_EQ(window.shown, (std::vector<std::string>{wording::kDownloading, wording::kNotVerified}));
+        EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
         EXPECT_EQ(ReadFileBytes(target), kOldDatabase);
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
         EXPECT_NE(server.Requests().find("GET " + path + ".sig HTTP/1.1\r\n"), std::string::npos);
@@ -332,8 +324,8 @@ TEST_F(UpdateAgainstServer, SignedDownloadThatIsNoDatabaseChangesNothing) {
         window = WindowRecord();
 
         EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
-        EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateDownloadFailedText}));
-        EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+        EXPECT_EQ(window.shown, (std::vector<std::string>{wording::kDownloading, wording::kDownloadFailed}));
+        EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
         EXPECT_EQ(ReadFileBytes(target), kOldDatabase);
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
     }
@@ -374,7 +366,7 @@ TEST_F(UpdateAgainstServer, AddressWithoutPlainFileNameFailsTheDownload) {
         window = WindowRecord();
         EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
         EXPECT_TRUE(window.questions.empty());
-        EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateDownloadFailedText}));
+        EXPECT_EQ(window.shown, (std::vector<std::string>{wording::kDownloading, wording::kDownloadFailed}));
         EXPECT_TRUE(FolderEntries(program.Path()).empty());
     }
     EXPECT_EQ(::GetFileAttributesA(escaped.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -391,11 +383,11 @@ TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"silent update page", "/update/update.htm silent\n", {kUpdateNoConnectionText}},
-        {"update page stops halfway", "/update/update.htm stall\n", {kUpdateNoConnectionText}},
-        {"download stops halfway", "/db/new-pests.db stall\n", {kUpdateDownloadingText, kUpdateDownloadFailedText}},
-        {"silent download", "/db/new-pests.db silent\n", {kUpdateDownloadingText, kUpdateDownloadFailedText}},
-        {"silent signature", "/db/new-pests.db.sig silent\n", {kUpdateDownloadingText, kUpdateNotVerifiedText}},
+        {"silent update page", "/update/update.htm silent\n", {wording::kNoConnection}},
+        {"update page stops halfway", "/update/update.htm stall\n", {wording::kNoConnection}},
+        {"download stops halfway", "/db/new-pests.db stall\n", {wording::kDownloading, wording::kDownloadFailed}},
+        {"silent download", "/db/new-pests.db silent\n", {wording::kDownloading, wording::kDownloadFailed}},
+        {"silent signature", "/db/new-pests.db.sig silent\n", {wording::kDownloading, wording::kNotVerified}},
     };
     server.PublishSigned("/db/new-pests.db", fresh);
     PublishPage(server.Address() + "/db/new-pests.db");
@@ -414,7 +406,8 @@ TEST_F(UpdateAgainstServer, SilentServerEndsTheUpdateWithItsFailureText) {
         EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
         // The update let go of the connection it gave up on.
         ++silentConnections;
-        EXPECT_TRUE(WaitUntil([&] { return CountOf(server.Requests(), "closed by the client") >= silentConnections; }));
+        EXPECT_TRUE(testing_support::WaitUntil(
+            [&] { return CountOf(server.Requests(), "closed by the client") >= silentConnections; }));
     }
 }
 
@@ -425,8 +418,8 @@ TEST_F(UpdateAgainstServer, TargetThatCantBeWrittenIsReported) {
     PublishPage(server.Address() + "/db/new-pests.db");
 
     EXPECT_FALSE(MakeUpdate().Run(PageAddress()));
-    EXPECT_EQ(window.shown, (std::vector<std::string>{kUpdateDownloadingText, kUpdateCreateFailedText}));
-    EXPECT_EQ(window.pauses, std::vector<int>{kUpdatePauseMs});
+    EXPECT_EQ(window.shown, (std::vector<std::string>{wording::kDownloading, wording::kCreateFailed}));
+    EXPECT_EQ(window.pauses, std::vector<int>{wording::kPauseMs});
     EXPECT_EQ(FolderEntries(program.Path()), std::set<std::string>{"new-pests.db"});
     EXPECT_NE(::GetFileAttributesA((program / "new-pests.db").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }

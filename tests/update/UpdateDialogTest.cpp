@@ -18,6 +18,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TestWindows.h"
 #include "update/DatabaseUpdate.h"
+#include "update/UpdateWording.h"
 #include "update/UpdateDialog.h"
 
 using testing_support::LocalHttpServer;
@@ -105,8 +106,8 @@ TEST_F(UpdateDialogTest, NewDatabaseEndsWithOkAndItsPath) {
     EXPECT_EQ(Run(dialog), IDOK);
     EXPECT_EQ(dialog.targetPath, program / "new-pests.db");
     EXPECT_EQ(ReadFileBytes(dialog.targetPath), kFreshDatabase);
-    EXPECT_EQ(statuses.shown, Texts({kUpdateCheckingText, kUpdateDownloadingText,
-                                                       kUpdateSettingPathsText, kUpdateCompleteText}));
+    EXPECT_EQ(statuses.shown,
+              Texts({wording::kChecking, wording::kDownloading, wording::kSettingPaths, wording::kComplete}));
     EXPECT_TRUE(prompt.Log().empty());
 }
 
@@ -119,10 +120,10 @@ TEST_F(UpdateDialogTest, FailuresEndWithCancelAfterTheirText) {
         const char* finalText;
     };
     const Case cases[] = {
-        {"download missing", true, nullptr, false, kUpdateDownloadFailedText},
-        {"not a database", true, "<html><body>Not Found</body></html>", true, kUpdateDownloadFailedText},
-        {"unsigned database", true, kFreshDatabase.c_str(), false, kUpdateNotVerifiedText},
-        {"no server", false, nullptr, false, kUpdateNoConnectionText},  // last: it stops the server
+        {"download missing", true, nullptr, false, wording::kDownloadFailed},
+        {"not a database", true, "<html><body>Not Found</body></html>", true, wording::kDownloadFailed},
+        {"unsigned database", true, kFreshDatabase.c_str(), false, wording::kNotVerified},
+        {"no server", false, nullptr, false, wording::kNoConnection},  // last: it stops the server
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -139,8 +140,8 @@ TEST_F(UpdateDialogTest, FailuresEndWithCancelAfterTheirText) {
         EXPECT_EQ(Run(dialog), IDCANCEL);
         EXPECT_EQ(dialog.targetPath, "");
         EXPECT_EQ(ReadFileBytes(target), kOldDatabase) << "the file in place stays as it was";
-        Texts expected{kUpdateCheckingText};
-        if (c.serverRunning) expected.push_back(kUpdateDownloadingText);
+        Texts expected{wording::kChecking};
+        if (c.serverRunning) expected.push_back(wording::kDownloading);
         expected.push_back(c.finalText);
         EXPECT_EQ(statuses.shown, expected);
     }
@@ -161,17 +162,17 @@ TEST_F(UpdateDialogTest, SameNameIsAskedThroughThePrompt) {
         EXPECT_EQ(Run(dialog), answer == IDYES ? IDOK : IDCANCEL);
         ASSERT_EQ(prompt.Log().size(), 1u);
         EXPECT_EQ(prompt.Log()[0].kind, ScriptedPrompt::Kind::MessageBox);
-        EXPECT_EQ(prompt.Log()[0].text, kAlreadyUpdatedText);
-        EXPECT_EQ(prompt.Log()[0].caption, kAlreadyUpdatedCaption);
+        EXPECT_EQ(prompt.Log()[0].text, wording::kAlreadyUpdated);
+        EXPECT_EQ(prompt.Log()[0].caption, wording::kAlreadyUpdatedCaption);
         EXPECT_EQ(prompt.Log()[0].flags,
                   static_cast<unsigned>(MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND));
         if (answer == IDYES) {
-            EXPECT_EQ(statuses.shown, Texts({kUpdateCheckingText, kUpdateDownloadingText,
-                                                               kUpdateSettingPathsText, kUpdateCompleteText}));
+            EXPECT_EQ(statuses.shown,
+                      Texts({wording::kChecking, wording::kDownloading, wording::kSettingPaths, wording::kComplete}));
             EXPECT_TRUE(platform::EqualsNoCase(dialog.targetPath, current));
             EXPECT_EQ(ReadFileBytes(current), kFreshDatabase);
         } else {
-            EXPECT_EQ(statuses.shown, Texts({kUpdateCheckingText, kUpdateNotAvailableText}));
+            EXPECT_EQ(statuses.shown, Texts({wording::kChecking, wording::kNotAvailable}));
             EXPECT_EQ(dialog.targetPath, "");
             EXPECT_EQ(ReadFileBytes(current), kOldDatabase);
         }
@@ -256,7 +257,7 @@ TEST_F(UpdateDialogTest, SilentServerEndsTheUpdateWhileBothWindowsKeepPainting) 
     probe.Join();
     EXPECT_TRUE(probe.sawRequest);
     EXPECT_TRUE(probe.paintedWhileWaiting) << "the windows were not painted while the update waited";
-    EXPECT_EQ(statuses.shown, Texts({kUpdateCheckingText, kUpdateNoConnectionText}));
+    EXPECT_EQ(statuses.shown, Texts({wording::kChecking, wording::kNoConnection}));
     EXPECT_EQ(dialog.targetPath, "");
 }
 
@@ -269,7 +270,7 @@ TEST(UpdateDialogWindow, ColouredLineAndDraggedAnywhere) {
     EXPECT_NE(dynamic_cast<CColorLabel*>(framework::CControl::FromHandle(label)), nullptr);
     char text[64] = "";
     ::GetWindowTextA(label, text, sizeof(text));
-    EXPECT_STREQ(text, kUpdateCheckingText);
+    EXPECT_STREQ(text, wording::kChecking);
 
     RECT rect{};
     ::GetWindowRect(label, &rect);
