@@ -39,15 +39,6 @@ std::string IgnoreDatabase(const ScratchFolder& folder) {
 
 bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Starts Scan Now and waits for the count of rows it leaves.
-std::string ScanNow(RunningProgram& program, ProgramSettings& settings) {
-    settings.Clear("lastscanresult");
-    program.Click(IDC_SCAN_NOW);
-    std::string count;
-    WaitFor([&] { return settings.Get("lastscanresult", count); }, 60000);
-    return count;
-}
-
 }  // namespace
 
 TEST(ProgramIgnoreList, ItemsOnTheListSurviveAStartUpScanThatRemovesTheRest) {
@@ -93,7 +84,7 @@ TEST(ProgramIgnoreList, ARowIgnoredFromTheResultsStaysOutUntilTakenOffTheList) {
 
     RunningProgram program;
     ASSERT_NE(program.Main(), nullptr);
-    ASSERT_EQ(ScanNow(program, settings), "1");
+    ASSERT_EQ(ScanNowCount(program, settings), "1");
 
     // The first row selected from the keyboard, then the context menu's command.
     const HWND rows = VisibleDescendant(program.Main(), IDC_RESULTS_LIST);
@@ -109,7 +100,7 @@ TEST(ProgramIgnoreList, ARowIgnoredFromTheResultsStaysOutUntilTakenOffTheList) {
                                                                  "]\r\n"),
               std::string::npos);
 
-    EXPECT_EQ(ScanNow(program, settings), "0") << "the next scan leaves it out";
+    EXPECT_EQ(ScanNowCount(program, settings), "0") << "the next scan leaves it out";
 
     // "Ignored Items..." in the system menu: take it off the list.
     ::PostMessageA(program.Main(), WM_SYSCOMMAND, 0x0030, 0);
@@ -125,5 +116,5 @@ TEST(ProgramIgnoreList, ARowIgnoredFromTheResultsStaysOutUntilTakenOffTheList) {
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
 
-    EXPECT_EQ(ScanNow(program, settings), "1") << "found again";
+    EXPECT_EQ(ScanNowCount(program, settings), "1") << "found again";
 }
